@@ -1,0 +1,33 @@
+// The program-wide state of one invocation: the option variables that the
+// flags write, and the database connection the root's pre-run step opens.
+#pragma once
+
+#include <string>
+
+#include "render/selectors.h"
+
+namespace cmd {
+
+// One variable per flag; the address and password live in their flags and
+// are read through the configuration registry.
+struct Options {
+  bool debug = false;
+  bool fixedOnly = false;    // clients --fixed
+  bool dynamicOnly = false;  // clients --dynamic
+  bool dumpTable = false;    // dump --table
+  bool includeHidden = false;  // generate-fig-spec --include-hidden
+  std::string clientsOutput;
+  std::string devicesOutput;
+  std::string dumpOutput;
+  std::string docsOutput = "./docs";
+  render::RenderMode renderMode = render::RenderMode::Table;
+  render::TableStyle tableStyle = render::TableStyle::Default;
+  render::ListStyle listStyle = render::ListStyle::Default;
+};
+
+struct Program {
+  Options options;
+  // --- connection state (see connection.h) ---
+};
+
+}  // namespace cmd
