@@ -1,1 +1,17 @@
-int main() { return 0; }
+// lanscry: queries a UniFi Dream Machine's database through an SSH tunnel.
+#include <csignal>
+
+#include "cli/console.h"
+#include "cli/execute.h"
+#include "cmd/commands.h"
+
+int main(int argc, char** argv) {
+  // A closed pipe or tunnel socket must surface as a write error, not end
+  // the process.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  cmd::Program program;
+  auto root = cmd::NewRootCommand(program);
+  cli::StandardConsole console;
+  return cli::Execute(*root, cli::Args(argv + 1, argv + argc), console);
+}

@@ -1,0 +1,58 @@
+#include "cli/enum_option.h"
+
+#include <utf8proc.h>
+
+namespace cli {
+
+std::string LowerCase(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  const auto size = static_cast<utf8proc_ssize_t>(text.size());
+  utf8proc_ssize_t pos = 0;
+  while (pos < size) {
+    utf8proc_int32_t cp;
+    utf8proc_ssize_t n = utf8proc_iterate(bytes + pos, size - pos, &cp);
+    if (n < 0) {  // an invalid byte stays as it is
+      out += static_cast<char>(bytes[pos]);
+      pos += 1;
+      continue;
+    }
+    utf8proc_uint8_t encoded[4];
+    auto length = utf8proc_encode_char(utf8proc_tolower(cp), encoded);
+    out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(length));
+    pos += n;
+  }
+  return out;
+}
+
+std::string EnumChoicesMessage(const EnumNames& names) {
+  std::vector<std::string> entries;
+  for (const auto& value : names) {
+    std::string entry;
+    for (const auto& name : value) {
+      if (!entry.empty()) entry += '/';
+      entry += "'" + name + "'";
+    }
+    entries.push_back(entry);
+  }
+  std::sort(entries.begin(), entries.end());
+  std::string message = "must be ";
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) message += ", ";
+    message += entries[i];
+  }
+  return message;
+}
+
+int FindEnumValue(const EnumNames& names, std::string_view text) {
+  std::string lowered = LowerCase(text);
+  for (size_t value = 0; value < names.size(); ++value) {
+    for (const auto& name : names[value]) {
+      if (name == lowered) return static_cast<int>(value);
+    }
+  }
+  return -1;
+}
+
+}  // namespace cli

@@ -1,0 +1,104 @@
+#include "cli/flag.h"
+
+#include <algorithm>
+
+#include "cli/quote.h"
+
+namespace cli {
+namespace {
+
+class TextValue : public FlagValue {
+ public:
+  explicit TextValue(std::string* target) : target_(target ? target : &own_) {}
+  explicit TextValue(std::string initial) : own_(std::move(initial)), target_(&own_) {}
+  Status Set(std::string_view text) override {
+    target_->assign(text);
+    return Status::Ok();
+  }
+  std::string Text() const override { return *target_; }
+  std::string TypeName() const override { return "string"; }
+  bool DefaultIsZero(const std::string& defaultText) const override { return defaultText.empty(); }
+
+ private:
+  std::string own_;
+  std::string* target_;
+};
+
+class BooleanValue : public FlagValue {
+ public:
+  explicit BooleanValue(bool* target) : target_(target ? target : &own_) {}
+  Status Set(std::string_view text) override {
+    static constexpr std::string_view kTrue[] = {"1", "t", "T", "TRUE", "true", "True"};
+    static constexpr std::string_view kFalse[] = {"0", "f", "F", "FALSE", "false", "False"};
+    if (std::find(std::begin(kTrue), std::end(kTrue), text) != std::end(kTrue)) {
+      *target_ = true;
+    } else if (std::find(std::begin(kFalse), std::end(kFalse), text) != std::end(kFalse)) {
+      *target_ = false;
+    } else {
+      return Status::Error("ParseBool: parsing " + Quote(text) + ": invalid syntax");
+    }
+    return Status::Ok();
+  }
+  std::string Text() const override { return *target_ ? "true" : "false"; }
+  std::string TypeName() const override { return "bool"; }
+  bool IsBool() const override { return true; }
+  bool DefaultIsZero(const std::string& defaultText) const override {
+    return defaultText == "false";
+  }
+
+ private:
+  bool own_ = false;
+  bool* target_;
+};
+
+}  // namespace
+
+bool FlagValue::DefaultIsZero(const std::string&) const {
+  std::string current = Text();
+  return current.empty() || current == "0" || current == "false" || current == "<nil>";
+}
+
+std::unique_ptr<FlagValue> StringValue(std::string* target) {
+  return std::make_unique<TextValue>(target);
+}
+
+std::unique_ptr<FlagValue> OwnStringValue(std::string initial) {
+  return std::make_unique<TextValue>(std::move(initial));
+}
+
+std::unique_ptr<FlagValue> BoolValue(bool* target) {
+  return std::make_unique<BooleanValue>(target);
+}
+
+void SortByName(std::vector<Flag*>& flags) {
+  std::stable_sort(flags.begin(), flags.end(),
+                   [](const Flag* a, const Flag* b) { return a->name < b->name; });
+}
+
+Flag* FindByName(const std::vector<Flag*>& flags, std::string_view name) {
+  for (Flag* flag : flags) {
+    if (flag->name == name) return flag;
+  }
+  return nullptr;
+}
+
+Flag* FindByShorthand(const std::vector<Flag*>& flags, char letter) {
+  for (Flag* flag : flags) {
+    if (flag->shorthand.size() == 1 && flag->shorthand[0] == letter) return flag;
+  }
+  return nullptr;
+}
+
+Status SetFlag(Flag& flag, std::string_view text) {
+  Status status = flag.value->Set(text);
+  if (!status.ok()) {
+    std::string shown = flag.shorthand.empty() ? "--" + flag.name
+                                               : "-" + flag.shorthand + ", --" + flag.name;
+    return Status::Error("invalid argument " + Quote(text) + " for " + Quote(shown) +
+                         " flag: " + status.message());
+  }
+  flag.changed = true;
+  return Status::Ok();
+}
+
+}  // namespace cli

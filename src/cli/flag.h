@@ -1,0 +1,67 @@
+// Flags: a named option of a command, its one-letter shorthand, its value
+// and the texts that help shows for it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/status.h"
+
+namespace cli {
+
+// The value behind a flag: parses the text given on the command line and
+// shows its current text form.
+class FlagValue {
+ public:
+  virtual ~FlagValue() = default;
+  // Stores the parsed text; on failure the value keeps its previous state
+  // and the Status carries the value's own message.
+  virtual Status Set(std::string_view text) = 0;
+  virtual std::string Text() const = 0;
+  // The type name shown in help ("string", "bool").
+  virtual std::string TypeName() const = 0;
+  virtual bool IsBool() const { return false; }
+  // Whether help leaves out the default: by default when the current text
+  // form is empty, "0", "false" or "<nil>".
+  virtual bool DefaultIsZero(const std::string& defaultText) const;
+};
+
+// A text value kept in target; its current text is the default.
+std::unique_ptr<FlagValue> StringValue(std::string* target);
+
+// A text value that the flag keeps itself, starting at initial.
+std::unique_ptr<FlagValue> OwnStringValue(std::string initial);
+
+// A boolean value that accepts 1, t, T, TRUE, true, True and their
+// opposites 0, f, F, FALSE, false, False.
+std::unique_ptr<FlagValue> BoolValue(bool* target);
+
+struct Flag {
+  std::string name;
+  std::string shorthand;  // empty, or one letter
+  std::string usage;
+  std::unique_ptr<FlagValue> value;
+  std::string defaultText;   // the value's text form when the flag was defined
+  std::string noOptDefault;  // what a bare "--name" means; "true" for bool flags
+  bool persistent = false;   // applies to the command's descendants too
+  bool hidden = false;
+  std::string deprecated;
+  bool changed = false;  // set the first time the command line assigns the flag
+};
+
+// Sorts flags by name, in byte order.
+void SortByName(std::vector<Flag*>& flags);
+
+// The flag of that name, or null.
+Flag* FindByName(const std::vector<Flag*>& flags, std::string_view name);
+
+// The flag with that one-letter shorthand, or null.
+Flag* FindByShorthand(const std::vector<Flag*>& flags, char letter);
+
+// Sets a flag from command-line text and marks it changed. Fails with the
+// invalid-argument message naming the flag and the value's own message.
+Status SetFlag(Flag& flag, std::string_view text);
+
+}  // namespace cli

@@ -1,0 +1,27 @@
+// The texts the command layer writes by itself: help, usage, the flag
+// table, the version line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+
+namespace cli {
+
+// The description followed by the usage text.
+std::string HelpText(const Command& command);
+
+// "Usage:" with the use lines, aliases, children, flags and the closing
+// pointer to --help; ends with a line feed.
+std::string UsageText(const Command& command);
+
+// One line per visible flag, in the given order: the names and type word,
+// padded so every usage text starts in the same column, then the usage and
+// the default. Every line ends with a line feed.
+std::string FlagTable(const std::vector<Flag*>& flags);
+
+// "<name> version <version>" and a line feed.
+std::string VersionLine(const Command& command);
+
+}  // namespace cli

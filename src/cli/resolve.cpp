@@ -1,0 +1,121 @@
+#include "cli/resolve.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "cli/enum_option.h"
+#include "cli/quote.h"
+
+namespace cli {
+namespace {
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// Whether a flag-looking argument takes the next argument as its value.
+bool ConsumesNext(const std::vector<Flag*>& flags, const std::string& arg) {
+  if (arg.find('=') != std::string::npos) return false;
+  if (StartsWith(arg, "--")) {
+    Flag* flag = FindByName(flags, std::string_view(arg).substr(2));
+    return !flag || flag->noOptDefault.empty();
+  }
+  if (arg.size() == 2 && arg[0] == '-') {
+    Flag* flag = FindByShorthand(flags, arg[1]);
+    return !flag || flag->noOptDefault.empty();
+  }
+  return false;
+}
+
+// args without the first occurrence of word that stands where a command
+// name could.
+Args WithoutWord(const Command& command, const Args& args, const std::string& word) {
+  std::vector<Flag*> flags = command.AllFlags();
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") break;
+    if (StartsWith(arg, "-")) {
+      if (ConsumesNext(flags, arg)) ++i;
+      continue;
+    }
+    if (arg == word) {
+      Args rest(args.begin(), args.begin() + static_cast<long>(i));
+      rest.insert(rest.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+      return rest;
+    }
+  }
+  return args;
+}
+
+}  // namespace
+
+Args StripFlags(const Command& command, const Args& args) {
+  std::vector<Flag*> flags = command.AllFlags();
+  Args words;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") break;
+    if (StartsWith(arg, "-")) {
+      if (ConsumesNext(flags, arg)) ++i;
+      continue;
+    }
+    if (!arg.empty()) words.push_back(arg);
+  }
+  return words;
+}
+
+Resolution Resolve(Command& root, const Args& args) {
+  Resolution resolution{&root, args};
+  for (;;) {
+    Command& current = *resolution.command;
+    Args words = StripFlags(current, resolution.args);
+    if (words.empty()) break;
+    Command* child = current.FindChild(words.front());
+    if (!child) break;
+    child->calledAs = words.front();
+    resolution.args = WithoutWord(current, resolution.args, words.front());
+    resolution.command = child;
+  }
+
+  Command& found = *resolution.command;
+  if (!found.validateArgs && !found.Parent() && !found.Children().empty()) {
+    Args words = StripFlags(found, resolution.args);
+    if (!words.empty()) {
+      resolution.error =
+          Status::Error("unknown command " + Quote(words.front()) + " for " +
+                        Quote(found.CommandPath()) + SuggestionBlock(found, words.front()));
+    }
+  }
+  return resolution;
+}
+
+size_t LevenshteinDistance(std::string_view a, std::string_view b) {
+  std::vector<size_t> previous(b.size() + 1);
+  std::iota(previous.begin(), previous.end(), 0);
+  std::vector<size_t> current(b.size() + 1);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    current[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      size_t substitution = previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+      current[j] = std::min({previous[j] + 1, current[j - 1] + 1, substitution});
+    }
+    std::swap(previous, current);
+  }
+  return previous[b.size()];
+}
+
+std::string SuggestionBlock(const Command& command, const std::string& word) {
+  constexpr size_t kMaxDistance = 2;
+  std::string lowered = LowerCase(word);
+  std::string block;
+  for (const auto& child : command.Children()) {
+    if (!child->Available()) continue;
+    std::string name = LowerCase(child->Name());
+    if (LevenshteinDistance(lowered, name) <= kMaxDistance || StartsWith(name, lowered)) {
+      block += "\t" + child->Name() + "\n";
+    }
+  }
+  return block.empty() ? block : "\n\nDid you mean this?\n" + block;
+}
+
+}  // namespace cli

@@ -1,0 +1,19 @@
+#include "cmd/commands.h"
+#include "cmd/not_built.h"
+#include "cmd/table_flags.h"
+
+namespace cmd {
+
+std::unique_ptr<cli::Command> NewClientsCommand(Program& program) {
+  auto command = std::make_unique<cli::Command>("clients", "Display client devices");
+  Options& options = program.options;
+  command->AddFlag("fixed", "f", cli::BoolValue(&options.fixedOnly),
+                   "Only show clients with fixed ip");
+  command->AddFlag("dynamic", "d", cli::BoolValue(&options.dynamicOnly),
+                   "Only show clients without fixed ip");
+  AddTableFlags(*command, program, options.clientsOutput);
+  command->run = NotBuiltYet("clients");
+  return command;
+}
+
+}  // namespace cmd

@@ -1,0 +1,20 @@
+#include "cmd/commands.h"
+#include "cmd/not_built.h"
+
+namespace cmd {
+
+std::unique_ptr<cli::Command> NewGenerateFigSpecCommand(Program& program) {
+  auto command = std::make_unique<cli::Command>("generate-fig-spec", "Generate a fig spec");
+  command->aliases = {"generateFigSpec", "genFigSpec"};
+  command->longDescription =
+      "\n"
+      "Fig is a tool for your command line that adds autocomplete.\n"
+      "This command generates a TypeScript file with the skeleton\n"
+      "Fig autocomplete spec for lanscry.\n";
+  command->AddFlag("include-hidden", "", cli::BoolValue(&program.options.includeHidden),
+                   "Include hidden commands in generated Fig autocomplete spec");
+  command->run = NotBuiltYet("generate-fig-spec");
+  return command;
+}
+
+}  // namespace cmd

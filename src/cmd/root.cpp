@@ -1,0 +1,32 @@
+#include "base/version.h"
+#include "cmd/commands.h"
+#include "cmd/connection.h"
+
+namespace cmd {
+
+std::unique_ptr<cli::Command> NewRootCommand(Program& program) {
+  auto root =
+      std::make_unique<cli::Command>("lanscry", "Tool to query Ubiquiti UniFi Dream Machines");
+  root->version = kVersion;
+
+  root->AddChild(NewClientsCommand(program));
+  root->AddChild(NewDevicesCommand(program));
+  root->AddChild(NewDocsCommand(program));
+  root->AddChild(NewDumpCommand(program));
+  root->AddChild(NewGenerateFigSpecCommand(program));
+  root->AddChild(NewListCommand(program));
+  root->AddChild(NewPingCommand(program));
+
+  root->AddFlag("address", "a", cli::OwnStringValue("192.168.1.1"),
+                "Address to the UDM SSH server", true);
+  root->AddFlag("password", "p", cli::OwnStringValue(""), "SSH password", true);
+  root->AddFlag("debug", "", cli::BoolValue(&program.options.debug), "Show debug output", true);
+
+  root->persistentPreRun = [&program](cli::Command&, const cli::Args&) { return PreRun(program); };
+  root->persistentPostRun = [&program](cli::Command&, const cli::Args&) {
+    return PostRun(program);
+  };
+  return root;
+}
+
+}  // namespace cmd
