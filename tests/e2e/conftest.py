@@ -1,0 +1,57 @@
+"""Shared helpers for the end-to-end tests: run the built lanscry binary."""
+
+import os
+import subprocess
+import tempfile
+
+import pytest
+
+BINARY = os.environ.get("LANSCRY_BIN") or os.path.join(
+    os.path.dirname(__file__), "..", "..", "build", "src", "lanscry")
+
+# Never the program's default 192.168.1.1: nothing may leave this machine.
+LOOPBACK_ADDRESS = "127.0.0.1:1"
+
+
+class Outcome:
+    def __init__(self, completed):
+        self.status = completed.returncode
+        self.out = completed.stdout.decode("utf-8", "surrogateescape")
+        self.err = completed.stderr.decode("utf-8", "surrogateescape")
+
+    def __repr__(self):
+        return f"Outcome(status={self.status}, out={self.out!r}, err={self.err!r})"
+
+
+def offline_env(home):
+    """An environment that points lanscry at loopback and an empty home."""
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith("UDM_") and k != "BASH_COMP_DEBUG_FILE"}
+    env["HOME"] = home
+    env["UDM_SSH_ADDRESS"] = LOOPBACK_ADDRESS
+    return env
+
+
+def run(*args, env=None, cwd=None, stdin=subprocess.DEVNULL, timeout=60):
+    completed = subprocess.run([BINARY, *args], env=env, cwd=cwd, stdin=stdin,
+                               capture_output=True, timeout=timeout)
+    return Outcome(completed)
+
+
+@pytest.fixture
+def workdir():
+    with tempfile.TemporaryDirectory(prefix="lanscry-e2e-") as path:
+        yield path
+
+
+@pytest.fixture
+def lanscry(workdir):
+    """Runs lanscry offline, in an empty working directory."""
+    env = offline_env(workdir)
+
+    def invoke(*args, **kwargs):
+        kwargs.setdefault("env", env)
+        kwargs.setdefault("cwd", workdir)
+        return run(*args, **kwargs)
+
+    return invoke

@@ -1,0 +1,63 @@
+#include "cli/help.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/enum_option.h"
+
+namespace cli {
+namespace {
+
+enum class Mode : unsigned { Table, Csv };
+
+TEST(FlagTable, AlignsUsageAndShowsNonZeroDefaults) {
+  Command command("tool", "a tool");
+  bool flag = false;
+  std::string text = "now";
+  Mode mode = Mode::Table;
+  command.AddFlag("verbose", "v", BoolValue(&flag), "Say more");
+  command.AddFlag("name", "", StringValue(&text), "Name to `who` greet\nsecond line");
+  command.AddFlag("mode", "m",
+                  std::make_unique<EnumOption<Mode>>(&mode, "string",
+                                                     EnumNames{{"table"}, {"csv"}}),
+                  "Mode");
+  command.AddFlag("empty", "e", OwnStringValue(""), "Nothing by default");
+  EXPECT_EQ(FlagTable(command.LocalFlags()),
+            "  -e, --empty string   Nothing by default\n"
+            "  -m, --mode string    Mode (default \"table\")\n"
+            "      --name who       Name to who greet\n"
+            "                       second line (default \"now\")\n"
+            "  -v, --verbose        Say more\n");
+}
+
+TEST(FlagTable, DefaultShownIsTheOneAtDefinition) {
+  Command command("tool", "a tool");
+  Mode mode = Mode::Table;
+  Flag& flag = command.AddFlag(
+      "mode", "m",
+      std::make_unique<EnumOption<Mode>>(&mode, "string", EnumNames{{"table"}, {"csv"}}), "Mode");
+  ASSERT_TRUE(flag.value->Set("CSV").ok());
+  EXPECT_EQ(mode, Mode::Csv);
+  EXPECT_EQ(FlagTable({&flag}), "  -m, --mode string   Mode (default \"table\")\n");
+}
+
+TEST(FlagTable, SkipsHiddenFlags) {
+  Command command("tool", "a tool");
+  command.AddFlag("shown", "", BoolValue(nullptr), "Shown");
+  command.AddFlag("secret-option", "", BoolValue(nullptr), "Hidden").hidden = true;
+  EXPECT_EQ(FlagTable(command.LocalFlags()), "      --shown   Shown\n");
+}
+
+TEST(EnumOption, RejectsUnknownNamesAndKeepsValue) {
+  Mode mode = Mode::Csv;
+  EnumOption<Mode> option(&mode, "string", EnumNames{{"table"}, {"csv", "comma"}});
+  Status status = option.Set(" csv");
+  EXPECT_EQ(status.message(), "must be 'csv'/'comma', 'table'");
+  EXPECT_EQ(mode, Mode::Csv);
+  ASSERT_TRUE(option.Set("TABLE").ok());
+  EXPECT_EQ(option.Text(), "table");
+  ASSERT_TRUE(option.Set("Comma").ok());
+  EXPECT_EQ(option.Text(), "csv");
+}
+
+}  // namespace
+}  // namespace cli
