@@ -1,0 +1,222 @@
+"""The sandbox device itself, checked with OpenSSH and pymongo (no lanscry involved).
+
+Everything goes through a real `ssh -L` tunnel to the sandbox sshd, the way
+lanscry reaches a device, so these tests prove the fixture the other
+end-to-end tests stand on.
+"""
+
+import concurrent.futures
+import os
+import socket
+import struct
+import subprocess
+import time
+
+import bson
+import bson.raw_bson
+import pymongo
+import pytest
+from bson import json_util
+from bson.son import SON
+from pymongo.errors import AutoReconnect, OperationFailure
+
+from sandbox import REPO, USER, device, password, sandbox_dir, ssh_port  # noqa: F401 (fixture)
+
+
+def ssh_command(*args, port=None):
+    home = sandbox_dir() / "home"
+    return ["sshpass", "-e", "ssh", "-F", "/dev/null",
+            "-o", "UserKnownHostsFile=%s" % (home / ".ssh" / "known_hosts"),
+            "-o", "StrictHostKeyChecking=yes", "-o", "GlobalKnownHostsFile=/dev/null",
+            "-o", "PubkeyAuthentication=no", "-o", "PreferredAuthentications=password",
+            "-o", "ConnectTimeout=10",
+            "-p", str(port or ssh_port()), *args, "%s@127.0.0.1" % USER]
+
+
+def ssh_env(secret=None):
+    env = dict(os.environ, SSHPASS=password() if secret is None else secret,
+               HOME=str(sandbox_dir() / "home"))
+    return env
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+@pytest.fixture(scope="module")
+def tunnel():
+    """A pymongo client through `ssh -L` to the device's 127.0.0.1:27117."""
+    local = free_port()
+    proc = subprocess.Popen(
+        ssh_command("-N", "-o", "ExitOnForwardFailure=yes",
+                    "-L", "127.0.0.1:%d:127.0.0.1:27117" % local),
+        env=ssh_env(), stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    deadline = time.monotonic() + 20
+    while True:
+        try:
+            socket.create_connection(("127.0.0.1", local), timeout=1).close()
+            break
+        except OSError:
+            if proc.poll() is not None or time.monotonic() > deadline:
+                proc.kill()
+                pytest.fail("ssh -L did not come up: %s" % proc.stderr.read().decode())
+            time.sleep(0.05)
+    mongo = pymongo.MongoClient("mongodb://127.0.0.1:%d/?directConnection=true" % local,
+                                serverSelectionTimeoutMS=10000, retryReads=False)
+    yield mongo
+    mongo.close()
+    proc.terminate()
+    proc.wait(10)
+
+
+def fixture_docs(db, coll):
+    with open(REPO / "sandbox" / "data" / db / (coll + ".json"), encoding="utf-8") as f:
+        return json_util.loads(f.read())
+
+
+def test_fixture_clients_arrive_through_the_tunnel(tunnel, device):
+    expected = [d["mac"] for d in fixture_docs("ace", "user")]
+    assert [d["mac"] for d in tunnel.ace.user.find()] == expected
+    assert len(expected) == 30
+
+
+def test_find_filters_and_records_the_exact_filter(tunnel, device):
+    fixed = SON([("$and", [{"use_fixedip": {"$exists": True}}, {"use_fixedip": {"$eq": True}}])])
+    names = [d["mac"] for d in tunnel.ace.user.find(fixed)]
+    assert names == [d["mac"] for d in fixture_docs("ace", "user") if d.get("use_fixedip") is True]
+    assert 0 < len(names) < 30
+
+    find = device.recorded_finds()[-1]
+    assert (find["db"], find["collection"]) == ("ace", "user")
+    assert find["filterJson"] == (
+        '{"$and": [{"use_fixedip": {"$exists": true}}, {"use_fixedip": {"$eq": true}}]}')
+
+
+def test_results_span_batches_with_get_more(tunnel, device):
+    device.configure(first_batch_size=7, batch_size=7)
+    device.load_fixture("bench", "items", [SON([("_id", i), ("n", i)]) for i in range(50)])
+    device.recorded_commands(clear=True)
+
+    assert [d["n"] for d in tunnel.bench.items.find()] == list(range(50))
+    names = [c["command"] for c in device.recorded_commands() if c["command"] in ("find", "getMore")]
+    assert names == ["find"] + ["getMore"] * 7  # 7 + 7*6 + 1 documents
+
+
+def test_empty_and_missing_collections_are_empty_results(tunnel, device):
+    device.load_fixture("ace", "user", [])
+    assert list(tunnel.ace.user.find()) == []
+    assert list(tunnel.nowhere.nothing.find()) == []
+
+
+def test_list_databases_reports_fixture_sizes(tunnel, device):
+    device.set_sizes({"ace": 83886080, "empty_db": 0})
+    dbs = tunnel.admin.command("listDatabases")["databases"]
+    assert [(d["name"], d["sizeOnDisk"]) for d in dbs] == [
+        ("ace", 83886080), ("ace_stat", 26738688), ("admin", 40960),
+        ("config", 110592), ("local", 999999), ("empty_db", 0)]
+    assert tunnel.empty_db.list_collection_names() == []
+    assert tunnel.ace.list_collection_names()[:2] == ["user", "device"]
+
+
+def test_cleared_server_lists_no_databases(tunnel, device):
+    device.clear()
+    assert tunnel.admin.command("listDatabases")["databases"] == []
+
+
+FAIL_CASES = [
+    # (commands, mode, calls that fail among 4 calls)
+    ("find", {"times": 1}, [True, False, False, False]),
+    ("find", {"times": 2}, [True, True, False, False]),
+    ("listCollections", {"skip": 2}, [False, False, True, True]),
+    ("listCollections", {"skip": 2, "times": 1}, [False, False, True, False]),
+    ("listDatabases", "alwaysOn", [True, True, True, True]),
+]
+
+
+@pytest.mark.parametrize("command,mode,fails", FAIL_CASES)
+def test_fail_point_modes(tunnel, device, command, mode, fails):
+    call = {"find": lambda: list(tunnel.ace.user.find({"name": "NAS"})),
+            "listCollections": lambda: tunnel.ace.list_collection_names(),
+            "listDatabases": lambda: tunnel.admin.command("listDatabases")}[command]
+    device.fail_point([command], mode=mode, error_code=8, errmsg="injected failure")
+    outcome = []
+    for _ in fails:
+        try:
+            call()
+            outcome.append(False)
+        except OperationFailure as err:
+            assert (err.code, str(err).split(",")[0]) == (8, "injected failure")
+            outcome.append(True)
+    assert outcome == fails
+
+
+def test_get_more_failure_interrupts_a_cursor(tunnel, device):
+    device.configure(first_batch_size=5, batch_size=5)
+    device.fail_point(["getMore"], error_code=43, errmsg="cursor gone")
+    seen = []
+    with pytest.raises(OperationFailure) as err:
+        for doc in tunnel.ace.user.find():
+            seen.append(doc["mac"])
+    assert err.value.code == 43
+    assert len(seen) == 5
+
+
+def test_closed_connection_and_off(tunnel, device):
+    device.fail_point(["ping"], mode="alwaysOn", close_connection=True)
+    with pytest.raises(AutoReconnect):
+        tunnel.admin.command("ping")
+    device.fail_point_off()
+    assert tunnel.admin.command("ping")["ok"] == 1
+
+
+def test_unknown_command_is_command_not_found(tunnel, device):
+    with pytest.raises(OperationFailure) as err:
+        tunnel.admin.command("frobnicate")
+    assert err.value.code == 59
+    assert err.value.details["errmsg"] == "no such command: 'frobnicate'"
+    assert err.value.details["codeName"] == "CommandNotFound"
+
+
+def test_verbatim_bson_keeps_a_repeated_field(tunnel, device):
+    # {"a": 1, "a": 2}: a dict cannot hold it, the raw form can.
+    raw = struct.pack("<i", 26) + b"\x10a\x00" + struct.pack("<i", 1) + b"\x10a\x00" + \
+        struct.pack("<i", 2) + b"\x10b\x00" + struct.pack("<i", 3) + b"\x00"
+    device.load_fixture("t", "dup", raw=raw)
+    as_stored = bson.codec_options.CodecOptions(document_class=bson.raw_bson.RawBSONDocument)
+    docs = list(tunnel.t.get_collection("dup", codec_options=as_stored).find())
+    assert [d.raw for d in docs] == [raw]
+
+
+# --- the sshd ------------------------------------------------------------------
+
+
+def test_forwarding_is_limited_to_the_database_port():
+    proc = subprocess.run(ssh_command("-W", "127.0.0.1:22"), env=ssh_env(),
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+    assert proc.returncode == 255
+    assert b"administratively prohibited" in proc.stderr
+
+
+def test_wrong_password_is_refused():
+    proc = subprocess.run(ssh_command("-W", "127.0.0.1:27117"), env=ssh_env("not-the-password"),
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+    assert proc.returncode == 5  # sshpass: invalid password
+    assert b"Permission denied" in proc.stderr
+
+
+def ping_over_stdio_forward():
+    body = struct.pack("<IB", 0, 0) + bson.encode(SON([("ping", 1), ("$db", "admin")]))
+    message = struct.pack("<iiii", 16 + len(body), 7, 0, 2013) + body
+    proc = subprocess.run(ssh_command("-W", "127.0.0.1:27117"), env=ssh_env(), input=message,
+                          capture_output=True, timeout=120)
+    if proc.returncode != 0 or len(proc.stdout) < 21:
+        return proc.stderr.decode(errors="replace") or "rc %d" % proc.returncode
+    return bson.decode(proc.stdout[21:])
+
+
+def test_fifty_parallel_logins(device):
+    with concurrent.futures.ThreadPoolExecutor(max_workers=50) as pool:
+        replies = list(pool.map(lambda _: ping_over_stdio_forward(), range(50)))
+    assert replies == [{"ok": 1.0}] * 50
