@@ -1,5 +1,12 @@
 // The root command's persistent pre-run and post-run steps: the database
 // connection that every runnable command runs inside.
+//
+// PreRun reads SSH_ADDRESS and SSH_PASSWORD from program.registry, starts an
+// SSH tunnel to the device's database port (logging to standard error only
+// under --debug), waits until its local listener is bound, and points
+// program.mongoClient at it. It fails with the listener's error, or the
+// database client's error for the connection string. From then on a failed
+// SSH login or channel ends the process with status 255.
 #pragma once
 
 #include "base/status.h"

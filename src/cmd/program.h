@@ -2,8 +2,11 @@
 // flags write, and the database connection the root's pre-run step opens.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "config/registry.h"
+#include "db/client.h"
 #include "render/selectors.h"
 
 namespace cmd {
@@ -28,6 +31,10 @@ struct Options {
 struct Program {
   Options options;
   // --- connection state (see connection.h) ---
+  // The SSH address and password: bound to the root's flags, read by PreRun.
+  config::Registry registry{"UDM"};
+  // Set by PreRun, used by the handlers, released by PostRun.
+  std::unique_ptr<db::Client> mongoClient;
 };
 
 }  // namespace cmd

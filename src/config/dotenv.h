@@ -1,0 +1,36 @@
+// The .env loader: KEY=value lines from a file in the working directory,
+// applied to the process environment without overriding what is there.
+//
+// Parsing is pure (text in, ordered key/value pairs out) so that the grammar
+// can be tested and fuzzed apart from the environment.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/status.h"
+
+namespace config {
+
+using EnvPairs = std::vector<std::pair<std::string, std::string>>;
+
+// Lines longer than this (without the line feed) make the whole file invalid.
+inline constexpr size_t kMaxDotEnvLine = 65535;
+
+// Parses the text of a .env file. Keys keep the order of their first
+// appearance; a later line with the same key replaces the value. Fails, and
+// then nothing of the file counts, on a line over kMaxDotEnvLine bytes or a
+// line with neither "=" nor ":".
+Result<EnvPairs> ParseDotEnv(std::string_view text);
+
+// Sets each pair as an environment variable unless a variable of that name
+// already exists (an empty one included).
+void ApplyToEnvironment(const EnvPairs& pairs);
+
+// Reads the file at path, parses it and applies it; on any failure the
+// environment is left as it was and the cause is returned.
+Status LoadDotEnv(const std::string& path);
+
+}  // namespace config

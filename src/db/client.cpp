@@ -1,0 +1,61 @@
+#include "db/client.h"
+
+#include <mongoc/mongoc.h>
+#include <signal.h>
+
+#include <mutex>
+
+namespace db {
+namespace {
+
+void InitLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mongoc_init();
+    // Only the program's own texts may reach the output streams.
+    mongoc_log_set_handler(nullptr, nullptr);
+    // A server connection closed under a write must give an error, not
+    // kill the process.
+    ::signal(SIGPIPE, SIG_IGN);
+  });
+}
+
+}  // namespace
+
+Client::~Client() {
+  if (client_ != nullptr) mongoc_client_destroy(client_);
+}
+
+Result<std::unique_ptr<Client>> Client::Connect(const std::string& uri) {
+  InitLibrary();
+  bson_error_t error;
+  mongoc_uri_t* parsed = mongoc_uri_new_with_error(uri.c_str(), &error);
+  if (parsed == nullptr) return Status::Error(std::string("error parsing uri: ") + error.message);
+  mongoc_client_t* client = mongoc_client_new_from_uri_with_error(parsed, &error);
+  mongoc_uri_destroy(parsed);
+  if (client == nullptr) return Status::Error(error.message);
+  mongoc_client_set_error_api(client, MONGOC_ERROR_API_VERSION_2);
+  return std::unique_ptr<Client>(new Client(client));
+}
+
+Status Client::Ping() {
+  if (client_ == nullptr) return Status::Error("client is disconnected");
+  bson_t* command = BCON_NEW("ping", BCON_INT32(1));
+  mongoc_read_prefs_t* primary = mongoc_read_prefs_new(MONGOC_READ_PRIMARY);
+  bson_error_t error;
+  bool ok = mongoc_client_command_simple(client_, "admin", command, primary, nullptr, &error);
+  mongoc_read_prefs_destroy(primary);
+  bson_destroy(command);
+  if (!ok) return Status::Error(error.message);
+  return Status::Ok();
+}
+
+Status Client::Disconnect() {
+  if (client_ != nullptr) {
+    mongoc_client_destroy(client_);
+    client_ = nullptr;
+  }
+  return Status::Ok();
+}
+
+}  // namespace db

@@ -1,0 +1,65 @@
+#include "ssh/endpoint.h"
+
+#include <limits>
+
+namespace ssh {
+namespace {
+
+// The first piece before sep, and the second piece when sep occurs (pieces
+// after a further sep are dropped).
+struct Pieces {
+  std::string_view first;
+  std::string_view second;
+  bool split = false;
+};
+
+Pieces SplitTwo(std::string_view text, char sep) {
+  size_t pos = text.find(sep);
+  if (pos == std::string_view::npos) return {text, {}, false};
+  std::string_view rest = text.substr(pos + 1);
+  return {text.substr(0, pos), rest.substr(0, rest.find(sep)), true};
+}
+
+int32_t ParsePort(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return 0;
+  constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
+  int64_t magnitude = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    // Saturate: anything past the range only needs to stay past it.
+    if (magnitude <= -kMin) magnitude = magnitude * 10 + (c - '0');
+  }
+  if (negative)
+    return magnitude >= -kMin ? static_cast<int32_t>(kMin) : static_cast<int32_t>(-magnitude);
+  return magnitude >= kMax ? static_cast<int32_t>(kMax) : static_cast<int32_t>(magnitude);
+}
+
+}  // namespace
+
+std::string Endpoint::String() const {
+  return Host + ":" + std::to_string(Port);
+}
+
+Endpoint NewEndpoint(std::string_view address) {
+  Endpoint endpoint;
+  Pieces at = SplitTwo(address, '@');
+  std::string_view hostPart = at.first;
+  if (at.split) {
+    endpoint.User = std::string(at.first);
+    hostPart = at.second;
+  } else {
+    endpoint.User = "root";
+  }
+  Pieces colon = SplitTwo(hostPart, ':');
+  endpoint.Host = std::string(colon.first);
+  endpoint.Port = colon.split ? ParsePort(colon.second) : 22;
+  return endpoint;
+}
+
+}  // namespace ssh

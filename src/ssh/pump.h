@@ -1,0 +1,22 @@
+// Pump: copies bytes both ways between a local socket and an SSH channel.
+//
+// Both directions run on the calling thread, so the libssh session is never
+// used from two threads. Each direction ends on its own: end of data from the
+// socket sends EOF on the channel, EOF from the channel shuts down the
+// socket's sending side. Returns once both directions have ended.
+#pragma once
+
+#include <libssh/libssh.h>
+
+#include <functional>
+#include <string>
+
+namespace ssh {
+
+// Called with the error's text when reading or writing fails in a direction;
+// that direction then ends and the other goes on.
+using CopyFailed = std::function<void(const std::string& error)>;
+
+void Pump(ssh_session session, ssh_channel channel, int socket, const CopyFailed& copyFailed);
+
+}  // namespace ssh

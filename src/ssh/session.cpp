@@ -1,0 +1,102 @@
+#include "ssh/session.h"
+
+#include <string>
+#include <vector>
+
+#include "ssh/dial_errors.h"
+
+namespace ssh {
+namespace {
+
+Status LibsshError(ssh_session session) {
+  return Status::Error(ssh_get_error(session));
+}
+
+}  // namespace
+
+Session::~Session() {
+  if (channel_ != nullptr) {
+    ssh_channel_close(channel_);
+    ssh_channel_free(channel_);
+  }
+  ssh_disconnect(session_);
+  ssh_free(session_);
+}
+
+Result<std::unique_ptr<Session>> Session::Dial(const Endpoint& server, const ClientConfig& config) {
+  ssh_session handle = ssh_new();
+  if (handle == nullptr) return Status::Error("ssh: cannot create a session");
+  std::unique_ptr<Session> session(new Session(handle));
+  if (Status s = session->Configure(server, config); !s.ok()) return s;
+  if (ssh_connect(handle) != SSH_OK) return LibsshError(handle);
+  if (Status s = session->CheckHostKey(server, config); !s.ok()) return s;
+  if (Status s = session->Authenticate(config); !s.ok()) return s;
+  return session;
+}
+
+Status Session::Configure(const Endpoint& server, const ClientConfig& config) {
+  if (server.Port < 1 || server.Port > 65535) {
+    return Status::Error("dial tcp " + server.String() + ": invalid port");
+  }
+  int verbosity = SSH_LOG_NOLOG;
+  int port = server.Port;
+  // Only the address text decides host, port, user and algorithms: no
+  // ~/.ssh/config or /etc/ssh/ssh_config.
+  bool processConfig = false;
+  if (ssh_options_set(session_, SSH_OPTIONS_LOG_VERBOSITY, &verbosity) != SSH_OK ||
+      ssh_options_set(session_, SSH_OPTIONS_PROCESS_CONFIG, &processConfig) != SSH_OK ||
+      ssh_options_set(session_, SSH_OPTIONS_HOST, server.Host.c_str()) != SSH_OK ||
+      ssh_options_set(session_, SSH_OPTIONS_PORT, &port) != SSH_OK ||
+      ssh_options_set(session_, SSH_OPTIONS_USER, config.user.c_str()) != SSH_OK ||
+      ssh_options_set(session_, SSH_OPTIONS_SSH_DIR, config.sshDir.c_str()) != SSH_OK ||
+      ssh_options_set(session_, SSH_OPTIONS_KNOWNHOSTS, config.knownHostsFile.c_str()) != SSH_OK) {
+    return LibsshError(session_);
+  }
+  return Status::Ok();
+}
+
+Status Session::CheckHostKey(const Endpoint& server, const ClientConfig& config) {
+  switch (ssh_session_is_known_server(session_)) {
+    case SSH_KNOWN_HOSTS_OK:
+      return Status::Ok();
+    case SSH_KNOWN_HOSTS_CHANGED:
+    case SSH_KNOWN_HOSTS_OTHER:
+      return Status::Error("ssh: handshake failed: host key of " + server.String() +
+                           " does not match the key recorded in " + config.knownHostsFile);
+    case SSH_KNOWN_HOSTS_UNKNOWN:
+    case SSH_KNOWN_HOSTS_NOT_FOUND:
+      return Status::Error("ssh: handshake failed: host key of " + server.String() +
+                           " is not recorded in " + config.knownHostsFile);
+    case SSH_KNOWN_HOSTS_ERROR:
+    default:
+      return LibsshError(session_);
+  }
+}
+
+Status Session::Authenticate(const ClientConfig& config) {
+  std::vector<std::string> tried = {"none"};
+  int rc = ssh_userauth_none(session_, nullptr);
+  if (rc == SSH_AUTH_SUCCESS) return Status::Ok();
+  if (rc == SSH_AUTH_ERROR) return LibsshError(session_);
+  for (const AuthMethod& method : config.auth) {
+    int offered = ssh_userauth_list(session_, nullptr);
+    if (method.name != "password" || (offered & SSH_AUTH_METHOD_PASSWORD) == 0) continue;
+    tried.push_back(method.name);
+    rc = ssh_userauth_password(session_, nullptr, method.secret.c_str());
+    if (rc == SSH_AUTH_SUCCESS) return Status::Ok();
+    if (rc == SSH_AUTH_ERROR) return LibsshError(session_);
+  }
+  return Status::Error(UnableToAuthenticate(tried));
+}
+
+Status Session::OpenDirectTcpip(const Endpoint& remote) {
+  channel_ = ssh_channel_new(session_);
+  if (channel_ == nullptr) return LibsshError(session_);
+  if (ssh_channel_open_forward(channel_, remote.Host.c_str(), remote.Port, "0.0.0.0", 0) !=
+      SSH_OK) {
+    return Status::Error(ChannelOpenFailure(ssh_get_error(session_)));
+  }
+  return Status::Ok();
+}
+
+}  // namespace ssh

@@ -1,0 +1,226 @@
+#include "ssh/tunnel.h"
+
+#include <arpa/inet.h>
+#include <libssh/libssh.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+#include "ssh/pump.h"
+#include "ssh/session.h"
+
+namespace ssh {
+namespace {
+
+// Process-wide setup that libssh and socket writes need once.
+void InitLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    ssh_init();
+    ssh_set_log_level(SSH_LOG_NOLOG);
+    // A peer that closes its socket must give an error, not kill the process.
+    ::signal(SIGPIPE, SIG_IGN);
+  });
+}
+
+std::string HomeDirectory() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != '\0') return home;
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr && found->pw_dir != nullptr) {
+    return found->pw_dir;
+  }
+  return std::string();
+}
+
+std::string Errno(int error) {
+  return std::strerror(error);
+}
+
+std::string AddressText(const sockaddr_storage& address) {
+  char host[INET6_ADDRSTRLEN] = "";
+  int port = 0;
+  if (address.ss_family == AF_INET) {
+    const auto& in = reinterpret_cast<const sockaddr_in&>(address);
+    ::inet_ntop(AF_INET, &in.sin_addr, host, sizeof host);
+    port = ntohs(in.sin_port);
+    return std::string(host) + ":" + std::to_string(port);
+  }
+  if (address.ss_family == AF_INET6) {
+    const auto& in6 = reinterpret_cast<const sockaddr_in6&>(address);
+    ::inet_ntop(AF_INET6, &in6.sin6_addr, host, sizeof host);
+    port = ntohs(in6.sin6_port);
+    return "[" + std::string(host) + "]:" + std::to_string(port);
+  }
+  return "?";
+}
+
+std::string PeerText(int socket) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (::getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) return "?";
+  return AddressText(address);
+}
+
+std::string OwnText(int socket) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) return "?";
+  return AddressText(address);
+}
+
+int BoundPort(int socket) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+  if (address.ss_family == AF_INET6)
+    return ntohs(reinterpret_cast<sockaddr_in6&>(address).sin6_port);
+  return ntohs(reinterpret_cast<sockaddr_in&>(address).sin_port);
+}
+
+// A listening socket on the endpoint's host and port, or the reason why not.
+Result<int> Listen(const Endpoint& local) {
+  std::string prefix = "listen tcp " + local.String() + ": ";
+  if (local.Port < 0 || local.Port > 65535) return Status::Error(prefix + "invalid port");
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  std::string port = std::to_string(local.Port);
+  int rc = ::getaddrinfo(local.Host.empty() ? nullptr : local.Host.c_str(), port.c_str(), &hints,
+                         &found);
+  if (rc != 0) return Status::Error(prefix + ::gai_strerror(rc));
+  std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, ::freeaddrinfo);
+  int error = 0;
+  for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      error = errno;
+      continue;
+    }
+    int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0) return fd;
+    error = errno;
+    ::close(fd);
+  }
+  return Status::Error(prefix + Errno(error));
+}
+
+}  // namespace
+
+std::shared_ptr<SSHTunnel> NewSSHTunnel(std::string_view server, AuthMethod auth,
+                                        std::string_view remote) {
+  auto tunnel = std::make_shared<SSHTunnel>();
+  tunnel->Local = NewEndpoint("127.0.0.1:0");
+  tunnel->Server = NewEndpoint(server);
+  tunnel->Remote = NewEndpoint(remote);
+  tunnel->Config.user = tunnel->Server.User;
+  tunnel->Config.auth.push_back(std::move(auth));
+  tunnel->Config.sshDir = HomeDirectory() + "/.ssh";
+  tunnel->Config.knownHostsFile = tunnel->Config.sshDir + "/known_hosts";
+  return tunnel;
+}
+
+Status SSHTunnel::Start() {
+  InitLibrary();
+  Result<int> listener = Listen(Local);
+  if (!listener.ok()) {
+    logf("local listen error: %s", listener.status().message().c_str());
+    publish(listener.status());
+    return listener.status();
+  }
+  int fd = listener.value();
+  int port = BoundPort(fd);
+  std::string local;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Local.Port = port;
+    local = Local.String();
+  }
+  publish(port);
+  logf("accepting connections at %s", local.c_str());
+  int error = 0;
+  for (;;) {
+    int connection = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) {
+      // A connection reset before it was taken leaves the listener fine.
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      error = errno;
+      break;
+    }
+    logf("accepted connection from %s", PeerText(connection).c_str());
+    std::thread(&SSHTunnel::forward, shared_from_this(), connection).detach();
+  }
+  ::close(fd);
+  return Status::Error("accept tcp " + local + ": " + Errno(error));
+}
+
+Result<int> SSHTunnel::WaitListening() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  listening_.wait(lock, [this] { return listenOutcome_.has_value(); });
+  return *listenOutcome_;
+}
+
+void SSHTunnel::publish(Result<int> outcome) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    listenOutcome_ = std::move(outcome);
+  }
+  listening_.notify_all();
+}
+
+void SSHTunnel::forward(int connection) {
+  std::string server = Server.String();
+  std::string remote = Remote.String();
+  Result<std::unique_ptr<Session>> dialled = Session::Dial(Server, Config);
+  if (!dialled.ok()) {
+    logf("server dial %s error: %s", server.c_str(), dialled.status().message().c_str());
+    ::_exit(255);
+  }
+  std::unique_ptr<Session> session = std::move(dialled).value();
+  logf("connected to %s (1 of 2)\n", server.c_str());
+  if (Status opened = session->OpenDirectTcpip(Remote); !opened.ok()) {
+    logf("remote dial %s error: %s", remote.c_str(), opened.message().c_str());
+    ::_exit(255);
+  }
+  logf("connected to %s (2 of 2)\n", remote.c_str());
+  logf("%s -> %s -> %s -> %s\n", PeerText(connection).c_str(), OwnText(connection).c_str(),
+       server.c_str(), remote.c_str());
+  Pump(session->session(), session->channel(), connection,
+       [this](const std::string& error) { logf("tunnel copy error: %s", error.c_str()); });
+  // Both directions have ended: the connection is of no further use.
+  session.reset();
+  ::close(connection);
+}
+
+void SSHTunnel::logf(const char* format, ...) {
+  if (!Log) return;
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string message(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(message.data(), message.size() + 1, format, again);
+  va_end(again);
+  Log->Print(message);
+}
+
+}  // namespace ssh
