@@ -1,0 +1,197 @@
+#include "render/json_writer.h"
+
+#include <string_view>
+
+#include "render/number_format.h"
+#include "render/utf8.h"
+
+namespace render {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// Bytes that are copied as they are: printable ASCII except the quote, the
+// backslash and the three HTML-sensitive characters.
+constexpr bool IsPlain(unsigned char c) {
+  return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+}
+
+void AppendIndent(std::string& out, std::size_t depth) {
+  out.append(2 * depth, ' ');
+}
+
+void AppendControl(std::string& out, unsigned char c) {
+  switch (c) {
+    case '\n':
+      out.append("\\n");
+      return;
+    case '\r':
+      out.append("\\r");
+      return;
+    case '\t':
+      out.append("\\t");
+      return;
+    default: {
+      const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+      out.append(escape, sizeof escape);
+    }
+  }
+}
+
+void AppendString(std::string& out, std::string_view text) {
+  out.push_back('"');
+  std::size_t run = 0;  // start of the bytes not yet copied
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (IsPlain(c)) {
+      ++pos;
+      continue;
+    }
+    if (c >= 0x80) {
+      const DecodedCodePoint decoded = DecodeUtf8(text, pos);
+      if (decoded.size != 0 && decoded.codePoint != 0x2028 && decoded.codePoint != 0x2029) {
+        pos += decoded.size;
+        continue;
+      }
+      out.append(text.data() + run, pos - run);
+      if (decoded.size == 0) {
+        out.append("\xEF\xBF\xBD");  // U+FFFD for each byte that is not UTF-8
+        pos += 1;
+      } else {
+        out.append(decoded.codePoint == 0x2028 ? "\\u2028" : "\\u2029");
+        pos += decoded.size;
+      }
+      run = pos;
+      continue;
+    }
+    out.append(text.data() + run, pos - run);
+    switch (c) {
+      case '"':
+        out.append("\\\"");
+        break;
+      case '\\':
+        out.append("\\\\");
+        break;
+      case '<':
+        out.append("\\u003c");
+        break;
+      case '>':
+        out.append("\\u003e");
+        break;
+      case '&':
+        out.append("\\u0026");
+        break;
+      default:
+        AppendControl(out, c);
+    }
+    ++pos;
+    run = pos;
+  }
+  out.append(text.data() + run, pos - run);
+  out.push_back('"');
+}
+
+void AppendObject(std::string& out, const Document& object, std::size_t depth) {
+  if (object.empty()) {
+    out.append("{}");
+    return;
+  }
+  out.append("{\n");
+  bool first = true;
+  // The map keeps its keys in byte order already (std::string comparison is
+  // by unsigned bytes), which is the order the export wants.
+  for (const auto& [key, value] : object.items()) {
+    if (!first) out.append(",\n");
+    first = false;
+    AppendIndent(out, depth + 1);
+    AppendString(out, key);
+    out.append(": ");
+    AppendJson(out, value, depth + 1);
+  }
+  out.push_back('\n');
+  AppendIndent(out, depth);
+  out.push_back('}');
+}
+
+void AppendArray(std::string& out, const Document& array, std::size_t depth) {
+  if (array.empty()) {
+    out.append("[]");
+    return;
+  }
+  out.append("[\n");
+  bool first = true;
+  for (const auto& value : array) {
+    if (!first) out.append(",\n");
+    first = false;
+    AppendIndent(out, depth + 1);
+    AppendJson(out, value, depth + 1);
+  }
+  out.push_back('\n');
+  AppendIndent(out, depth);
+  out.push_back(']');
+}
+
+void AppendBinary(std::string& out, const Document& value, std::size_t depth) {
+  const auto& bytes = value.get_binary();
+  if (bytes.empty()) {
+    out.append("[]");
+    return;
+  }
+  out.append("[\n");
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) out.append(",\n");
+    AppendIndent(out, depth + 1);
+    out.append(std::to_string(bytes[i]));
+  }
+  out.push_back('\n');
+  AppendIndent(out, depth);
+  out.push_back(']');
+}
+
+}  // namespace
+
+void AppendJson(std::string& out, const Document& value, std::size_t depth) {
+  switch (value.type()) {
+    case Document::value_t::object:
+      AppendObject(out, value, depth);
+      break;
+    case Document::value_t::array:
+      AppendArray(out, value, depth);
+      break;
+    case Document::value_t::string:
+      AppendString(out, value.get_ref<const std::string&>());
+      break;
+    case Document::value_t::number_float:
+    case Document::value_t::number_integer:
+    case Document::value_t::number_unsigned:
+      AppendJsonNumber(out, value.get<double>());
+      break;
+    case Document::value_t::boolean:
+      out.append(value.get<bool>() ? "true" : "false");
+      break;
+    case Document::value_t::binary:
+      AppendBinary(out, value, depth);
+      break;
+    case Document::value_t::null:
+    case Document::value_t::discarded:
+      out.append("null");
+      break;
+  }
+}
+
+std::string WriteJson(const std::vector<Document>& documents) {
+  if (documents.empty()) return "null";
+  std::string out;
+  out.reserve(documents.size() * 256);
+  out.append("[\n");
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    if (i > 0) out.append(",\n");
+    AppendIndent(out, 1);
+    AppendJson(out, documents[i], 1);
+  }
+  out.append("\n]");
+  return out;
+}
+
+}  // namespace render

@@ -1,0 +1,32 @@
+// RenderDocuments: the one entry that turns documents and a list of fields
+// into table text in the selected form (box table, CSV, HTML or Markdown).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "render/document.h"
+#include "render/selectors.h"
+#include "render/table_style.h"
+
+namespace render {
+
+// The start-up decisions a rendering depends on.
+struct RenderOptions {
+  bool colorOutput = false;  // write colour sequences in the coloured looks
+  bool eastAsian = false;    // ambiguous-width code points take two columns
+};
+
+// Renders one column per field (duplicates give duplicate columns) and one row
+// per document; a field a document lacks shows as "-". Returns the empty text
+// when fields is empty, and never ends in a line feed. Cannot fail.
+std::string RenderDocuments(const std::vector<Document>& documents,
+                            const std::vector<std::string>& fields, RenderMode mode,
+                            const TableStyleSpec& style, const RenderOptions& options);
+
+// As above, with the East Asian mode of this run (EastAsianMode()).
+std::string RenderDocuments(const std::vector<Document>& documents,
+                            const std::vector<std::string>& fields, RenderMode mode,
+                            const TableStyleSpec& style, bool colorOutput);
+
+}  // namespace render

@@ -1,0 +1,135 @@
+#include "render/json_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace render {
+namespace {
+
+TEST(WriteJson, NoDocumentsIsNull) {
+  EXPECT_EQ(WriteJson({}), "null");
+}
+
+TEST(WriteJson, SortedKeysNestingAndIndentation) {
+  const std::vector<Document> docs = {
+      {{"name", "nas"},
+       {"_id", {{"$oid", "65a1b2c3d4e5f60718293a4b"}}},
+       {"Zone", 1.0},
+       {"tags", Document::array({"a", true, nullptr, Document::array({2.0})})},
+       {"empty_map", Document::object()},
+       {"empty_list", Document::array()},
+       {"nested", {{"inner", {{"x", Document::object()}}}}}},
+      Document::object(),
+  };
+  EXPECT_EQ(WriteJson(docs),
+            "[\n"
+            "  {\n"
+            "    \"Zone\": 1,\n"
+            "    \"_id\": {\n"
+            "      \"$oid\": \"65a1b2c3d4e5f60718293a4b\"\n"
+            "    },\n"
+            "    \"empty_list\": [],\n"
+            "    \"empty_map\": {},\n"
+            "    \"name\": \"nas\",\n"
+            "    \"nested\": {\n"
+            "      \"inner\": {\n"
+            "        \"x\": {}\n"
+            "      }\n"
+            "    },\n"
+            "    \"tags\": [\n"
+            "      \"a\",\n"
+            "      true,\n"
+            "      null,\n"
+            "      [\n"
+            "        2\n"
+            "      ]\n"
+            "    ]\n"
+            "  },\n"
+            "  {}\n"
+            "]");
+}
+
+TEST(WriteJson, KeysInUtf8ByteOrder) {
+  const std::vector<Document> docs = {
+      {{"\u00e9", 1.0}, {"a", 2.0}, {"_x", 3.0}, {"B", 4.0}, {"1", 5.0}, {"$k", 6.0}}};
+  EXPECT_EQ(WriteJson(docs),
+            "[\n"
+            "  {\n"
+            "    \"$k\": 6,\n"
+            "    \"1\": 5,\n"
+            "    \"B\": 4,\n"
+            "    \"_x\": 3,\n"
+            "    \"a\": 2,\n"
+            "    \"\u00e9\": 1\n"
+            "  }\n"
+            "]");
+}
+
+struct EscapeCase {
+  const char* name;
+  std::string text;
+  std::string json;  // the written string, quotes included
+};
+
+class JsonEscapeTest : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(JsonEscapeTest, TextAndKey) {
+  const std::vector<Document> docs = {{{"v", GetParam().text}}};
+  EXPECT_EQ(WriteJson(docs), "[\n  {\n    \"v\": " + GetParam().json + "\n  }\n]");
+  const std::vector<Document> keyed = {{{GetParam().text, 0.0}}};
+  EXPECT_EQ(WriteJson(keyed), "[\n  {\n    " + GetParam().json + ": 0\n  }\n]");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, JsonEscapeTest,
+    ::testing::Values(
+        EscapeCase{"HtmlCharacters", "a < b & c > d", R"("a \u003c b \u0026 c \u003e d")"},
+        EscapeCase{"QuoteAndBackslash", "say \"hi\" \\", R"("say \"hi\" \\")"},
+        EscapeCase{"NamedControls", "a\tb\nc\rd", R"("a\tb\nc\rd")"},
+        EscapeCase{"OtherControls", std::string("\b\f\x01\x1f\0", 5),
+                   R"("\u0008\u000c\u0001\u001f\u0000")"},
+        EscapeCase{"Delete", "\x7f", "\"\x7f\""},
+        EscapeCase{"LineAndParagraphSeparators", "a\u2028b\u2029", R"("a\u2028b\u2029")"},
+        EscapeCase{"OtherUnicodeUnescaped", "\u00e9\u4e2d\U0001F600\u2027",
+                   "\"\u00e9\u4e2d\U0001F600\u2027\""},
+        EscapeCase{"InvalidByte",
+                   "a\xff"
+                   "b",
+                   "\"a\uFFFDb\""},
+        EscapeCase{"TruncatedSequence", "\xe2\x80", "\"\uFFFD\uFFFD\""},
+        EscapeCase{"Surrogate", "\xed\xa0\x80", "\"\uFFFD\uFFFD\uFFFD\""},
+        EscapeCase{"Overlong", "\xc0\xaf", "\"\uFFFD\uFFFD\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct NumberCase {
+  const char* name;
+  Document value;
+  const char* json;
+};
+
+class JsonNumberTest : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(JsonNumberTest, Value) {
+  const std::vector<Document> docs = {Document::array({GetParam().value})};
+  EXPECT_EQ(WriteJson(docs), std::string("[\n  [\n    ") + GetParam().json + "\n  ]\n]");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, JsonNumberTest,
+    ::testing::Values(NumberCase{"Int64Max", 9223372036854775807.0, "9223372036854776000"},
+                      NumberCase{"Int64MaxAsInteger", 9223372036854775807LL, "9223372036854776000"},
+                      NumberCase{"Three", 3.0, "3"}, NumberCase{"Tiny", 0.0000001, "1e-7"},
+                      NumberCase{"NegativeZero", -0.0, "-0"}, NumberCase{"Huge", 1e21, "1e+21"},
+                      NumberCase{"Fraction", 1.5, "1.5"},
+                      NumberCase{"Million", 1000000.0, "1000000"},
+                      NumberCase{"Booleans", false, "false"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WriteJson, TopLevelValuesThatAreNotMaps) {
+  EXPECT_EQ(WriteJson({Document(nullptr), Document("x")}), "[\n  null,\n  \"x\"\n]");
+}
+
+}  // namespace
+}  // namespace render
