@@ -80,9 +80,7 @@ class DeviceServer(mockupdb.MockupDB):
     def _answer(self, request, conn, client):
         """Sends the reply; returns False when the connection must close."""
         if isinstance(request, mockupdb.OpMsg):
-            cmd = dict(request.doc)
-            db = cmd.pop("$db", "admin")
-            reply, close = self._run(db, request.doc, conn)
+            reply, close = self._run(request.doc.get("$db", "admin"), request.doc, conn)
             if close:
                 return False
             if not (request.flags or 0) & _MORE_TO_COME:
