@@ -109,64 +109,50 @@ DocumentTable::DocumentTable(const std::vector<Document>& documents,
       rowLines_(rows_ + 1, 1),
       numeric_(columns_, 1),
       widths_(columns_, 0) {
-  std::vector<PendingCell> pending;
-  pending.reserve((rows_ + 1) * columns_);
-  for (const auto& field : fields) pending.push_back(AddText(field));
+  cells_.reserve((rows_ + 1) * columns_);
+  for (std::size_t column = 0; column < columns_; ++column) {
+    Add(0, column, TextCell(fields[column]));
+  }
+  const TableCell missing = Cell(kMissing);
   for (std::size_t row = 0; row < rows_; ++row) {
     const Document& document = documents[row];
     for (std::size_t column = 0; column < columns_; ++column) {
       const auto found = document.is_object() ? document.find(fields[column]) : document.end();
       if (found == document.end()) {
-        pending.push_back({kMissing.data(), 0, kMissing.size()});
         numeric_[column] = 0;
+        Add(row + 1, column, missing);
         continue;
       }
       if (!found->is_number()) numeric_[column] = 0;
-      pending.push_back(AddValue(*found));
+      Add(row + 1, column, ValueCell(*found));
     }
   }
-  Measure(pending);
 }
 
-DocumentTable::PendingCell DocumentTable::AddText(std::string_view text) {
-  if (!NeedsCleaning(text)) return {text.data(), 0, text.size()};
-  const std::size_t offset = arena_.size();
-  AppendCleaned(arena_, text);
-  return {nullptr, offset, arena_.size() - offset};
+TableCell DocumentTable::Cell(std::string_view text) {
+  const TextExtent extent = MeasureLines(text, eastAsian_);
+  return {text, static_cast<std::uint32_t>(extent.width), static_cast<std::uint32_t>(extent.lines)};
 }
 
-DocumentTable::PendingCell DocumentTable::AddValue(const Document& value) {
-  if (value.is_string()) return AddText(value.get_ref<const std::string&>());
-  const std::size_t offset = arena_.size();
-  AppendNested(arena_, value);
-  return {nullptr, offset, arena_.size() - offset};
+// A text the caller keeps alive is used in place unless it needs cleaning.
+TableCell DocumentTable::TextCell(std::string_view text) {
+  if (!NeedsCleaning(text)) return Cell(text);
+  scratch_.clear();
+  AppendCleaned(scratch_, text);
+  return Cell(arena_.Store(scratch_));
 }
 
-// Runs once the arena has stopped growing, so that views into it stay valid.
-void DocumentTable::Measure(std::vector<PendingCell>& pending) {
-  cells_.resize(pending.size());
-  for (std::size_t i = 0; i < pending.size(); ++i) {
-    const PendingCell& p = pending[i];
-    const char* data = p.external != nullptr ? p.external : arena_.data() + p.offset;
-    TableCell& cell = cells_[i];
-    cell.text = std::string_view(data, p.size);
-    std::size_t widest = 0;
-    std::uint32_t lines = 0;
-    std::string_view rest = cell.text;
-    while (true) {
-      ++lines;
-      const std::size_t feed = rest.find('\n');
-      widest = std::max(widest, DisplayWidth(rest.substr(0, feed), eastAsian_));
-      if (feed == std::string_view::npos) break;
-      rest.remove_prefix(feed + 1);
-    }
-    cell.width = static_cast<std::uint32_t>(widest);
-    cell.lines = lines;
-    const std::size_t row = i / columns_;
-    const std::size_t column = i % columns_;
-    widths_[column] = std::max(widths_[column], widest);
-    rowLines_[row] = std::max(rowLines_[row], lines);
-  }
+TableCell DocumentTable::ValueCell(const Document& value) {
+  if (value.is_string()) return TextCell(value.get_ref<const std::string&>());
+  scratch_.clear();
+  AppendNested(scratch_, value);
+  return Cell(arena_.Store(scratch_));
+}
+
+void DocumentTable::Add(std::size_t row, std::size_t column, const TableCell& cell) {
+  cells_.push_back(cell);
+  widths_[column] = std::max<std::size_t>(widths_[column], cell.width);
+  rowLines_[row] = std::max(rowLines_[row], cell.lines);
 }
 
 }  // namespace render

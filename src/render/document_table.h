@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "render/document.h"
+#include "render/text_arena.h"
 
 namespace render {
 
@@ -55,20 +56,16 @@ class DocumentTable {
   bool EastAsian() const { return eastAsian_; }
 
  private:
-  struct PendingCell {
-    const char* external;  // nullptr when the text lives in arena_
-    std::size_t offset;
-    std::size_t size;
-  };
-
-  PendingCell AddText(std::string_view text);
-  PendingCell AddValue(const Document& value);
-  void Measure(std::vector<PendingCell>& pending);
+  TableCell Cell(std::string_view text);
+  TableCell TextCell(std::string_view text);
+  TableCell ValueCell(const Document& value);
+  void Add(std::size_t row, std::size_t column, const TableCell& cell);
 
   std::size_t columns_;
   std::size_t rows_;
   bool eastAsian_;
-  std::string arena_;  // texts made for the table; cells point into it
+  TextArena arena_;      // texts made for the table; cells point into it
+  std::string scratch_;  // where a made text is built before it is stored
   std::vector<TableCell> cells_;
   std::vector<std::uint32_t> rowLines_;
   std::vector<char> numeric_;

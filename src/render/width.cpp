@@ -56,9 +56,12 @@ int CodePointWidth(char32_t cp, bool eastAsian) {
   return eastAsian && IsAmbiguous(cp) ? 2 : 1;
 }
 
-std::size_t DisplayWidth(std::string_view text, bool eastAsian) {
+namespace {
+
+// Width of text up to its first line feed (or its end when stopAtFeed is
+// false); pos ends at that line feed or at the end.
+std::size_t LineWidth(std::string_view text, std::size_t& pos, bool eastAsian, bool stopAtFeed) {
   std::size_t width = 0;
-  std::size_t pos = 0;
   while (pos < text.size()) {
     const unsigned char c = static_cast<unsigned char>(text[pos]);
     if (c >= 0x20 && c < 0x7F) {
@@ -66,6 +69,7 @@ std::size_t DisplayWidth(std::string_view text, bool eastAsian) {
       ++pos;
       continue;
     }
+    if (c == '\n' && stopAtFeed) break;
     if (c == kEscape) {
       const std::size_t end = EscapeSequenceEnd(text, pos);
       if (end != pos) {
@@ -83,6 +87,25 @@ std::size_t DisplayWidth(std::string_view text, bool eastAsian) {
     pos += decoded.size;
   }
   return width;
+}
+
+}  // namespace
+
+std::size_t DisplayWidth(std::string_view text, bool eastAsian) {
+  std::size_t pos = 0;
+  return LineWidth(text, pos, eastAsian, false);
+}
+
+TextExtent MeasureLines(std::string_view text, bool eastAsian) {
+  TextExtent extent;
+  std::size_t pos = 0;
+  while (true) {
+    extent.width = std::max(extent.width, LineWidth(text, pos, eastAsian, true));
+    if (pos >= text.size()) break;
+    ++extent.lines;
+    ++pos;  // the line feed
+  }
+  return extent;
 }
 
 bool EastAsianModeFromEnvironment() {

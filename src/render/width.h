@@ -20,6 +20,13 @@ int CodePointWidth(char32_t codePoint, bool eastAsian);
 // valid UTF-8 counts one.
 std::size_t DisplayWidth(std::string_view text, bool eastAsian);
 
+// The widest line of a text split at its line feeds, and how many lines.
+struct TextExtent {
+  std::size_t width = 0;
+  std::size_t lines = 1;
+};
+TextExtent MeasureLines(std::string_view text, bool eastAsian);
+
 // Whether East Asian mode is asked for by the environment right now:
 // LANSCRY_EAST_ASIAN_WIDTH "1" turns it on and any other non-empty value off;
 // unset or empty, it is on when the locale (LC_ALL, else LC_CTYPE, else LANG)
