@@ -153,8 +153,10 @@ Status SSHTunnel::Start() {
     Local.Port = port;
     local = Local.String();
   }
-  publish(port);
+  // Logged before the handover so that the line precedes anything the
+  // waiter goes on to cause.
   logf("accepting connections at %s", local.c_str());
+  publish(port);
   int error = 0;
   for (;;) {
     int connection = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);

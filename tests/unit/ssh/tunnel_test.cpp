@@ -1,0 +1,117 @@
+#include "ssh/tunnel.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ssh {
+namespace {
+
+// Collects the log lines, without their time header.
+struct Captured {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+
+  // The tunnel's threads outlive a test, so the logger keeps the capture.
+  static std::shared_ptr<Logger> MakeLogger(std::shared_ptr<Captured> self) {
+    return std::make_shared<ssh::Logger>(
+        [self](std::string_view line) {
+          std::lock_guard<std::mutex> lock(self->mutex);
+          self->lines.emplace_back(line.substr(27));
+        },
+        [] { return std::chrono::system_clock::now(); });
+  }
+  std::vector<std::string> Lines() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return lines;
+  }
+};
+
+std::shared_ptr<SSHTunnel> Tunnel() {
+  return NewSSHTunnel("user@127.0.0.1:1", Password("unused"), "127.0.0.1:27117");
+}
+
+TEST(SSHTunnel, NewSSHTunnelEndpoints) {
+  auto tunnel = NewSSHTunnel("admin@10.0.0.1:2222", Password("secret"), "127.0.0.1:27117");
+  EXPECT_EQ(tunnel->Local.String(), "127.0.0.1:0");
+  EXPECT_EQ(tunnel->Server.String(), "10.0.0.1:2222");
+  EXPECT_EQ(tunnel->Remote.String(), "127.0.0.1:27117");
+  EXPECT_EQ(tunnel->Config.user, "admin");
+  ASSERT_EQ(tunnel->Config.auth.size(), 1u);
+  EXPECT_EQ(tunnel->Config.auth[0].name, "password");
+  EXPECT_EQ(tunnel->Config.auth[0].secret, "secret");
+  EXPECT_EQ(tunnel->Log, nullptr);
+}
+
+TEST(SSHTunnel, KnownHostsComesFromHome) {
+  const char* old = std::getenv("HOME");
+  std::string saved = old ? old : "";
+  ::setenv("HOME", "/some/home", 1);
+  auto tunnel = Tunnel();
+  if (old) ::setenv("HOME", saved.c_str(), 1);
+  EXPECT_EQ(tunnel->Config.sshDir, "/some/home/.ssh");
+  EXPECT_EQ(tunnel->Config.knownHostsFile, "/some/home/.ssh/known_hosts");
+}
+
+TEST(SSHTunnel, PublishesTheBoundPortAndAccepts) {
+  auto log = std::make_shared<Captured>();
+  auto tunnel = Tunnel();
+  tunnel->Log = Captured::MakeLogger(log);
+  std::thread([tunnel] { (void)tunnel->Start(); }).detach();
+  Result<int> port = tunnel->WaitListening();
+  ASSERT_TRUE(port.ok()) << port.status().message();
+  ASSERT_GT(port.value(), 0);
+  EXPECT_EQ(log->Lines(), std::vector<std::string>{"accepting connections at 127.0.0.1:" +
+                                                   std::to_string(port.value()) + "\n"});
+  // A second waiter gets the same answer without blocking.
+  Result<int> again = tunnel->WaitListening();
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again.value(), port.value());
+}
+
+TEST(SSHTunnel, FailedListenIsHandedOverWithItsError) {
+  int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(holder, 1), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
+  std::string busy = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+  auto log = std::make_shared<Captured>();
+  auto tunnel = Tunnel();
+  tunnel->Local = NewEndpoint(busy);
+  tunnel->Log = Captured::MakeLogger(log);
+  Status started = Status::Ok();
+  std::thread runner([&] { started = tunnel->Start(); });
+  Result<int> port = tunnel->WaitListening();
+  runner.join();
+  ::close(holder);
+
+  std::string want = "listen tcp " + busy + ": Address already in use";
+  ASSERT_FALSE(port.ok());
+  EXPECT_EQ(port.status().message(), want);
+  EXPECT_EQ(started.message(), want);
+  EXPECT_EQ(log->Lines(), std::vector<std::string>{"local listen error: " + want + "\n"});
+}
+
+TEST(SSHTunnel, PortOutOfRangeFailsListening) {
+  auto tunnel = Tunnel();
+  tunnel->Local = NewEndpoint("127.0.0.1:-1");
+  Status started = tunnel->Start();
+  EXPECT_EQ(started.message(), "listen tcp 127.0.0.1:-1: invalid port");
+  Result<int> port = tunnel->WaitListening();
+  EXPECT_FALSE(port.ok());
+}
+
+}  // namespace
+}  // namespace ssh
