@@ -1,5 +1,5 @@
+#include "cli/markdown_docs.h"
 #include "cmd/commands.h"
-#include "cmd/not_built.h"
 
 namespace cmd {
 
@@ -7,7 +7,9 @@ std::unique_ptr<cli::Command> NewDocsCommand(Program& program) {
   auto command = std::make_unique<cli::Command>("docs", "Generate markdown documentation");
   command->hidden = true;
   command->AddFlag("output", "o", cli::StringValue(&program.options.docsOutput), "Output path");
-  command->run = NotBuiltYet("docs");
+  command->run = [&program](cli::Command& self, const cli::Args&) {
+    return cli::WriteMarkdownTree(self.Root(), program.options.docsOutput);
+  };
   return command;
 }
 

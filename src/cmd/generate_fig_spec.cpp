@@ -1,5 +1,6 @@
+#include "cli/console.h"
+#include "cli/fig_spec.h"
 #include "cmd/commands.h"
-#include "cmd/not_built.h"
 
 namespace cmd {
 
@@ -13,7 +14,9 @@ std::unique_ptr<cli::Command> NewGenerateFigSpecCommand(Program& program) {
       "Fig autocomplete spec for lanscry.\n";
   command->AddFlag("include-hidden", "", cli::BoolValue(&program.options.includeHidden),
                    "Include hidden commands in generated Fig autocomplete spec");
-  command->run = NotBuiltYet("generate-fig-spec");
+  command->run = [&program](cli::Command& self, const cli::Args&) {
+    return self.Io().Out(cli::FigSpec(self.Root(), self.use, program.options.includeHidden));
+  };
   return command;
 }
 

@@ -1,0 +1,24 @@
+// Markdown reference pages: one page per available command, linked to its
+// parent and children, written into a directory.
+#pragma once
+
+#include <string>
+
+#include "base/status.h"
+#include "cli/command.h"
+
+namespace cli {
+
+// The page of one command. Gives the command its --help flag first, so
+// every page lists it.
+std::string MarkdownPage(Command& command);
+
+// The page's file name: the command path with blanks as "_", then ".md".
+std::string MarkdownFileName(const Command& command);
+
+// Creates directory (and missing parents) and writes the pages of the tree
+// under command into it, children before their parent. Stops at the first
+// failure and returns it; pages already written stay.
+Status WriteMarkdownTree(Command& command, const std::string& directory);
+
+}  // namespace cli
