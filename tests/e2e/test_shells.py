@@ -1,0 +1,170 @@
+"""The completion scripts in the real shells: bash, zsh and fish."""
+
+import os
+import shutil
+import subprocess
+import time
+import uuid
+
+import pytest
+
+from conftest import BINARY, offline_env
+
+
+@pytest.fixture
+def shell_env(workdir):
+    env = offline_env(workdir)
+    env["PATH"] = os.path.dirname(os.path.abspath(BINARY)) + os.pathsep + env["PATH"]
+    for name in ("completion.bash", "completion.zsh", "completion.fish"):
+        shell = name.split(".")[1]
+        with open(os.path.join(workdir, name), "w") as f:
+            f.write(subprocess.run([BINARY, "completion", shell], env=env, check=True,
+                                   capture_output=True, text=True).stdout)
+    with open(os.path.join(workdir, "report-file.txt"), "w") as f:
+        f.write("x")
+    return env
+
+
+# --- bash: call the completion function as bash does ---------------------
+
+BASH_DRIVER = r'''
+source ./completion.bash
+complete_words() {
+    COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}; COMPREPLY=()
+    __start_lanscry lanscry "${COMP_WORDS[-1]}" "${COMP_WORDS[-2]}" 2>/dev/null
+    printf '%s|' "${COMPREPLY[@]}"; echo
+}
+'''
+
+
+def bash_complete(shell_env, workdir, *words):
+    script = BASH_DRIVER + "complete_words " + " ".join(f"'{w}'" for w in words)
+    result = subprocess.run(["bash", "--norc", "--noprofile", "-c", script], env=shell_env,
+                            cwd=workdir, capture_output=True, text=True, timeout=30)
+    return result.stdout.strip()
+
+
+@pytest.mark.parametrize("words,expected", [
+    (["lanscry", "cl"], "clients|"),
+    (["lanscry", "clients", "--o"], "--output|"),
+    (["lanscry", "dump", "-o", ""], "|"),      # nothing offered: bash's own file names
+    (["lanscry", "completion", "z"], "zsh|"),
+])
+def test_bash_function(shell_env, workdir, words, expected):
+    assert bash_complete(shell_env, workdir, *words) == expected
+
+
+def test_bash_shows_descriptions_when_several_match(shell_env, workdir):
+    assert bash_complete(shell_env, workdir, "lanscry", "d") == (
+        "devices  (Display UniFi devices)|dump     (Export collection to JSON or a table)|")
+
+
+def test_bash_registration(shell_env, workdir):
+    result = subprocess.run(
+        ["bash", "--norc", "--noprofile", "-c", "source ./completion.bash; complete -p lanscry"],
+        env=shell_env, cwd=workdir, capture_output=True, text=True)
+    assert result.stdout == "complete -o default -F __start_lanscry lanscry\n"
+
+
+def test_bash_debug_file(shell_env, workdir):
+    debug = os.path.join(workdir, "bash-debug.log")
+    shell_env["BASH_COMP_DEBUG_FILE"] = debug
+    bash_complete(shell_env, workdir, "lanscry", "cl")
+    with open(debug) as f:
+        log = f.read()
+    assert "asking: lanscry __complete cl" in log and "directive: 4" in log
+
+
+# --- interactive shells in a private tmux server -------------------------
+
+class Terminal:
+    def __init__(self, env, cwd):
+        self.socket = "lanscry-" + uuid.uuid4().hex[:8]
+        self.env, self.cwd = env, cwd
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket, *args], env=self.env, cwd=self.cwd,
+                              capture_output=True, text=True, timeout=30)
+
+    def start(self, command):
+        self.tmux("new-session", "-d", "-x", "200", "-y", "50", command)
+
+    def type(self, keys):
+        self.tmux("send-keys", "-l", keys)
+
+    def press(self, *keys):
+        self.tmux("send-keys", *keys)
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p").stdout
+
+    def wait_for(self, text, timeout=20):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if text in self.screen():
+                return True
+            time.sleep(0.1)
+        return False
+
+    def close(self):
+        pid = self.tmux("display-message", "-p", "#{pid}").stdout.strip()
+        if pid.isdigit():
+            subprocess.run(["kill", pid], capture_output=True)
+
+
+@pytest.fixture
+def terminal(shell_env, workdir):
+    if not shutil.which("tmux"):
+        pytest.skip("tmux is not installed")
+    term = Terminal(shell_env, workdir)
+    yield term
+    term.close()
+
+
+def complete_interactively(terminal, typed, expected_line):
+    # A marker typed after the completion shows the blank the shell added,
+    # which the captured screen would otherwise trim.
+    terminal.type(typed)
+    terminal.press("Tab")
+    time.sleep(0.3)
+    terminal.type("#")
+    ok = terminal.wait_for(expected_line)
+    screen = terminal.screen()
+    terminal.press("C-u")
+    return ok, screen
+
+
+@pytest.mark.parametrize("shell,setup", [
+    ("bash", "bash --norc --noprofile"),
+    ("zsh", "zsh -f"),
+])
+def test_interactive_completion(terminal, shell, setup):
+    terminal.start(setup)
+    if shell == "bash":
+        terminal.type("PS1='READY> '; source ./completion.bash\n")
+    else:
+        terminal.type("PS1='READY> '; autoload -U compinit; compinit -u; "
+                      "source ./completion.zsh\n")
+    assert terminal.wait_for("READY> ")
+    for typed, expected in [("lanscry cl", "READY> lanscry clients #"),
+                            ("lanscry clients --o", "READY> lanscry clients --output #"),
+                            ("lanscry dump -o rep", "READY> lanscry dump -o report-file.txt #")]:
+        ok, screen = complete_interactively(terminal, typed, expected)
+        assert ok, f"{shell}: {typed!r} did not complete to {expected!r}:\n{screen}"
+
+
+# --- fish: its own completion query ----------------------------------------
+
+@pytest.mark.parametrize("line,expected", [
+    ("lanscry cl", ["clients\tDisplay client devices"]),
+    ("lanscry clients --o", ["--output\tWrite to file instead of stdout"]),
+    ("lanscry dump -o rep", ["report-file.txt"]),
+])
+def test_fish(shell_env, workdir, line, expected):
+    if not shutil.which("fish"):
+        pytest.skip("fish is not installed")
+    result = subprocess.run(
+        ["fish", "--no-config", "-c", f"source ./completion.fish; complete -C '{line}'"],
+        env=shell_env, cwd=workdir, capture_output=True, text=True, timeout=30)
+    assert result.stdout.splitlines() == expected, result.stderr
