@@ -111,7 +111,10 @@ DocumentTable::DocumentTable(const std::vector<Document>& documents,
       widths_(columns_, 0) {
   cells_.reserve((rows_ + 1) * columns_);
   for (std::size_t column = 0; column < columns_; ++column) {
-    Add(0, column, TextCell(fields[column]));
+    // Field names are copied: callers often pass a temporary list.
+    scratch_.clear();
+    AppendCleaned(scratch_, fields[column]);
+    Add(0, column, Cell(arena_.Store(scratch_)));
   }
   const TableCell missing = Cell(kMissing);
   for (std::size_t row = 0; row < rows_; ++row) {

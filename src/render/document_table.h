@@ -27,8 +27,8 @@ struct TableCell {
 
 class DocumentTable {
  public:
-  // The table refers to the texts of documents and fields where it can, so
-  // both must outlive it. eastAsian selects the width rule for ambiguous-width
+  // The table refers to the texts of documents where it can, so documents
+  // must outlive it; fields are copied. eastAsian selects the width rule for ambiguous-width
   // code points.
   DocumentTable(const std::vector<Document>& documents, const std::vector<std::string>& fields,
                 bool eastAsian);
