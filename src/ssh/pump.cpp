@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "ssh/exit_gate.h"
+
 namespace ssh {
 namespace {
 
@@ -45,10 +47,14 @@ class Pumper {
     if (flags >= 0) ::fcntl(socket_, F_SETFL, flags | O_NONBLOCK);
     while (!(up_.done && down_.done)) {
       Wants wants;
-      bool progress = ReadChannel(wants);
-      progress |= WriteSocket(wants);
-      progress |= ReadSocket(wants);
-      progress |= WriteChannel(wants);
+      bool progress;
+      {
+        Pass pass;
+        progress = ReadChannel(wants);
+        progress |= WriteSocket(wants);
+        progress |= ReadSocket(wants);
+        progress |= WriteChannel(wants);
+      }
       if (!progress && !Wait(wants)) return;
     }
   }

@@ -1,9 +1,16 @@
 #include "ssh/session.h"
 
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "ssh/dial_errors.h"
+#include "ssh/exit_gate.h"
 
 namespace ssh {
 namespace {
@@ -12,9 +19,42 @@ Status LibsshError(ssh_session session) {
   return Status::Error(ssh_get_error(session));
 }
 
+// The TCP connection to the server, made here rather than by libssh so that
+// the wait for it (bounded only by the operating system) holds no Pass.
+Result<int> ConnectTcp(const Endpoint& server) {
+  std::string prefix = "dial tcp " + server.String() + ": ";
+  if (server.Host.empty()) return Status::Error(prefix + "missing host");
+  if (server.Port < 1 || server.Port > 65535) return Status::Error(prefix + "invalid port");
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  std::string port = std::to_string(server.Port);
+  int rc = ::getaddrinfo(server.Host.c_str(), port.c_str(), &hints, &found);
+  if (rc != 0) return Status::Error(prefix + ::gai_strerror(rc));
+  int error = 0;
+  for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      error = errno;
+      continue;
+    }
+    if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+      ::freeaddrinfo(found);
+      return fd;
+    }
+    error = errno;
+    ::close(fd);
+  }
+  ::freeaddrinfo(found);
+  return Status::Error(prefix + "connect: " + std::strerror(error));
+}
+
 }  // namespace
 
 Session::~Session() {
+  Pass pass;
   if (channel_ != nullptr) {
     ssh_channel_close(channel_);
     ssh_channel_free(channel_);
@@ -28,6 +68,15 @@ Result<std::unique_ptr<Session>> Session::Dial(const Endpoint& server, const Cli
   if (handle == nullptr) return Status::Error("ssh: cannot create a session");
   std::unique_ptr<Session> session(new Session(handle));
   if (Status s = session->Configure(server, config); !s.ok()) return s;
+  Result<int> socket = ConnectTcp(server);
+  if (!socket.ok()) return socket.status();
+  // From here on the session owns the socket and closes it.
+  int fd = socket.value();
+  if (ssh_options_set(handle, SSH_OPTIONS_FD, &fd) != SSH_OK) {
+    ::close(fd);
+    return LibsshError(handle);
+  }
+  Pass pass;
   if (ssh_connect(handle) != SSH_OK) return LibsshError(handle);
   if (Status s = session->CheckHostKey(server, config); !s.ok()) return s;
   if (Status s = session->Authenticate(config); !s.ok()) return s;
@@ -35,9 +84,8 @@ Result<std::unique_ptr<Session>> Session::Dial(const Endpoint& server, const Cli
 }
 
 Status Session::Configure(const Endpoint& server, const ClientConfig& config) {
-  if (server.Port < 1 || server.Port > 65535) {
-    return Status::Error("dial tcp " + server.String() + ": invalid port");
-  }
+  if (server.Port < 1 || server.Port > 65535 || server.Host.empty())
+    return ConnectTcp(server).status();
   int verbosity = SSH_LOG_NOLOG;
   int port = server.Port;
   // Only the address text decides host, port, user and algorithms: no
@@ -90,6 +138,7 @@ Status Session::Authenticate(const ClientConfig& config) {
 }
 
 Status Session::OpenDirectTcpip(const Endpoint& remote) {
+  Pass pass;
   channel_ = ssh_channel_new(session_);
   if (channel_ == nullptr) return LibsshError(session_);
   if (ssh_channel_open_forward(channel_, remote.Host.c_str(), remote.Port, "0.0.0.0", 0) !=

@@ -17,6 +17,7 @@
 #include <thread>
 #include <utility>
 
+#include "ssh/exit_gate.h"
 #include "ssh/pump.h"
 #include "ssh/session.h"
 
@@ -27,6 +28,7 @@ namespace {
 void InitLibrary() {
   static std::once_flag once;
   std::call_once(once, [] {
+    InstallExitGate();
     ssh_init();
     ssh_set_log_level(SSH_LOG_NOLOG);
     // A peer that closes its socket must give an error, not kill the process.
@@ -126,6 +128,7 @@ Result<int> Listen(const Endpoint& local) {
 
 std::shared_ptr<SSHTunnel> NewSSHTunnel(std::string_view server, AuthMethod auth,
                                         std::string_view remote) {
+  InitLibrary();
   auto tunnel = std::make_shared<SSHTunnel>();
   tunnel->Local = NewEndpoint("127.0.0.1:0");
   tunnel->Server = NewEndpoint(server);

@@ -1,0 +1,346 @@
+"""The connection every command runs in: configuration sources, the SSH tunnel
+and the database client, checked with `ping` and a stand-alone tunnel against
+the sandbox device."""
+
+import datetime
+import os
+import pathlib
+import random
+import re
+import shutil
+import socket
+import string
+import struct
+import subprocess
+import tempfile
+import threading
+
+import bson
+import pymongo
+import pytest
+
+from conftest import BINARY, run
+from sandbox import USER, device, password, sandbox_dir, sandbox_env, ssh_port  # noqa: F401
+
+HEADER = r"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{6}) "
+PROBE = pathlib.Path(BINARY).resolve().parents[1] / "tests" / "tunnel_probe"
+REFUSED = ("ssh: handshake failed: ssh: unable to authenticate, "
+           "attempted methods [none password], no supported methods remain")
+
+
+def server():
+    return "127.0.0.1:%d" % ssh_port()
+
+
+def log_messages(err):
+    """The messages of the log lines on standard error, each checked for its
+    header (local time, now) and its single line feed."""
+    assert err.endswith("\n"), err
+    messages = []
+    now = datetime.datetime.now()
+    for line in err[:-1].split("\n"):
+        match = re.match(HEADER, line)
+        assert match, line
+        stamp = datetime.datetime.strptime(match.group(1), "%Y/%m/%d %H:%M:%S.%f")
+        assert abs((now - stamp).total_seconds()) < 120, line
+        messages.append(line[match.end():])
+    return messages
+
+
+def env_without_udm(**extra):
+    env = {k: v for k, v in sandbox_env().items() if not k.startswith("UDM_")}
+    env.update(extra)
+    return env
+
+
+@pytest.fixture
+def workdir():
+    with tempfile.TemporaryDirectory(prefix="lanscry-conn-") as path:
+        yield pathlib.Path(path)
+
+
+# --- ping -------------------------------------------------------------------------
+
+
+def test_ping_prints_success(device, workdir):
+    outcome = run("ping", env=sandbox_env(), cwd=workdir)
+    assert (outcome.status, outcome.out, outcome.err) == (0, "success\n", "")
+
+
+def test_ping_debug_logs_one_forwarded_connection(device, workdir):
+    outcome = run("ping", "--debug", env=sandbox_env(), cwd=workdir)
+    assert (outcome.status, outcome.out) == (0, "success\n")
+    messages = log_messages(outcome.err)
+    assert len(messages) == 5, messages
+    listening = re.fullmatch(r"accepting connections at 127\.0\.0\.1:(\d+)", messages[0])
+    accepted = re.fullmatch(r"accepted connection from 127\.0\.0\.1:(\d+)", messages[1])
+    assert listening and accepted, messages
+    local, peer = listening.group(1), accepted.group(1)
+    assert int(local) != 0
+    assert messages[2:] == [
+        "connected to %s (1 of 2)" % server(),
+        "connected to 127.0.0.1:27117 (2 of 2)",
+        "127.0.0.1:%s -> 127.0.0.1:%s -> %s -> 127.0.0.1:27117" % (peer, local, server()),
+    ]
+
+
+# --- refused logins end the process with 255 -------------------------------------
+
+
+def refused_home(kind):
+    """A home whose known_hosts lacks the sandbox's key, or holds another one."""
+    home = pathlib.Path(tempfile.mkdtemp(prefix="lanscry-home-"))
+    (home / ".ssh").mkdir()
+    if kind == "changed":
+        subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", str(home / "key")],
+                       check=True)
+        key = " ".join((home / "key.pub").read_text().split()[:2])
+        (home / ".ssh" / "known_hosts").write_text("[127.0.0.1]:%d %s\n" % (ssh_port(), key))
+    return home
+
+
+@pytest.mark.parametrize("case", ["password", "unknown-key", "changed-key", "user", "port"])
+@pytest.mark.parametrize("debug", [False, True])
+def test_refused_login_exits_255(device, workdir, case, debug):
+    env = sandbox_env()
+    home = None
+    want = "server dial %s error: %s" % (server(), REFUSED)
+    if case == "password":
+        env["UDM_SSH_PASSWORD"] = "wrong-" + password()
+    elif case in ("unknown-key", "changed-key"):
+        home = refused_home(case.split("-")[0])
+        env["HOME"] = str(home)
+        want = None  # the wording of a refused key is ours to choose; the line is checked below
+    elif case == "user":
+        env["UDM_SSH_ADDRESS"] = "nobody@" + server()
+    elif case == "port":
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            closed = s.getsockname()[1]
+        env["UDM_SSH_ADDRESS"] = "%s@127.0.0.1:%d" % (USER, closed)
+        want = None
+    try:
+        outcome = run("ping", *(["--debug"] if debug else []), env=env, cwd=workdir)
+    finally:
+        if home:
+            shutil.rmtree(home)
+    assert outcome.status == 255, outcome
+    assert outcome.out == ""
+    if not debug:
+        assert outcome.err == ""
+        return
+    messages = log_messages(outcome.err)
+    assert len(messages) == 3, messages
+    assert re.fullmatch(r"accepting connections at 127\.0\.0\.1:\d+", messages[0])
+    assert re.fullmatch(r"accepted connection from 127\.0\.0\.1:\d+", messages[1])
+    if want is not None:
+        assert messages[2] == want
+    elif case == "port":
+        assert messages[2].startswith("server dial 127.0.0.1:%d error: " % closed), messages
+    else:
+        assert messages[2].startswith("server dial %s error: ssh: handshake failed: " % server())
+        assert "password" not in messages[2]
+
+
+def test_hashed_known_hosts_entry_is_accepted(device, workdir):
+    home = workdir / "home"
+    (home / ".ssh").mkdir(parents=True)
+    known = home / ".ssh" / "known_hosts"
+    shutil.copy(sandbox_dir() / "home" / ".ssh" / "known_hosts", known)
+    subprocess.run(["ssh-keygen", "-q", "-H", "-f", str(known)], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    assert known.read_text().startswith("|1|")
+    outcome = run("ping", env=dict(sandbox_env(), HOME=str(home)), cwd=workdir)
+    assert (outcome.status, outcome.out, outcome.err) == (0, "success\n", "")
+
+
+def test_home_unset_uses_the_account_home(device, workdir):
+    env = sandbox_env()
+    del env["HOME"]
+    outcome = run("ping", env=env, cwd=workdir)
+    # The account's own known_hosts does not know the sandbox.
+    assert (outcome.status, outcome.out, outcome.err) == (255, "", "")
+
+
+# --- configuration sources ----------------------------------------------------------
+
+
+def good_address():
+    return "%s@%s" % (USER, server())
+
+
+def bad_address():
+    return "%s@127.0.0.1:1" % USER
+
+
+def ping(workdir, env, *flags, dotenv=None):
+    if dotenv is not None:
+        (workdir / ".env").write_text(dotenv)
+    return run("ping", "--debug", *flags, env=env, cwd=workdir)
+
+
+def assert_success(outcome):
+    assert (outcome.status, outcome.out) == (0, "success\n"), outcome
+
+
+def assert_dialled(outcome, address, refused=None):
+    assert outcome.status == 255, outcome
+    dial = [m for m in log_messages(outcome.err) if m.startswith("server dial ")]
+    assert len(dial) == 1 and dial[0].startswith("server dial %s error: " % address), dial
+    if refused:
+        assert dial[0] == "server dial %s error: %s" % (address, REFUSED)
+
+
+def test_dotenv_supplies_address_and_password(device, workdir):
+    dotenv = ("# the sandbox\n"
+              "export UDM_SSH_ADDRESS: %s\n"
+              "UDM_SSH_PASSWORD=\"%s\" # its secret\n") % (good_address(), password())
+    assert_success(ping(workdir, env_without_udm(), dotenv=dotenv))
+
+
+def test_environment_beats_dotenv(device, workdir):
+    dotenv = "UDM_SSH_ADDRESS=%s\nUDM_SSH_PASSWORD=wrong\n" % bad_address()
+    assert_success(ping(workdir, sandbox_env(), dotenv=dotenv))
+
+
+def test_flags_beat_environment(device, workdir):
+    env = env_without_udm(UDM_SSH_ADDRESS=bad_address(), UDM_SSH_PASSWORD="wrong")
+    assert_success(ping(workdir, env, "-a", good_address(), "--password", password()))
+
+
+def test_flag_beats_dotenv(device, workdir):
+    dotenv = "UDM_SSH_ADDRESS=%s\nUDM_SSH_PASSWORD=%s\n" % (good_address(), password())
+    assert_dialled(ping(workdir, env_without_udm(), "--address", bad_address(), dotenv=dotenv),
+                   "127.0.0.1:1")
+
+
+def test_dotenv_with_a_bad_line_sets_nothing(device, workdir):
+    dotenv = "UDM_SSH_PASSWORD=%s\nno separator here\n" % password()
+    assert_dialled(ping(workdir, env_without_udm(), "-a", good_address(), dotenv=dotenv),
+                   server(), refused=True)
+
+
+def test_empty_variable_blocks_dotenv(device, workdir):
+    dotenv = "UDM_SSH_PASSWORD=%s\n" % password()
+    env = env_without_udm(UDM_SSH_PASSWORD="")
+    assert_dialled(ping(workdir, env, "-a", good_address(), dotenv=dotenv), server(), refused=True)
+
+
+def test_dotenv_key_without_prefix_is_not_read(device, workdir):
+    dotenv = "UDM_SSH_ADDRESS=%s\nSSH_PASSWORD=%s\n" % (good_address(), password())
+    assert_dialled(ping(workdir, env_without_udm(), dotenv=dotenv), server(), refused=True)
+
+
+# --- the tunnel itself, through a stand-alone tunnel ----------------------------------
+
+
+@pytest.fixture
+def probe():
+    """A tunnel from a local port to the device's database (tests/tools/tunnel_probe)."""
+    env = dict(sandbox_env(), TUNNEL_PROBE_PASSWORD=password())
+    proc = subprocess.Popen([str(PROBE), good_address(), "127.0.0.1:27117"], env=env,
+                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    port = int(proc.stdout.readline())
+    yield port, proc
+    if proc.poll() is None:
+        proc.stdin.close()
+        proc.wait(timeout=10)
+
+
+def blob(size, seed):
+    rng = random.Random(seed)
+    return "".join(rng.choices(string.ascii_letters + string.digits, k=size))
+
+
+def op_msg(request_id, command):
+    payload = struct.pack("<IB", 0, 0) + bson.encode(command)
+    return struct.pack("<iiii", 16 + len(payload), request_id, 0, 2013) + payload
+
+
+def read_exactly(sock, n):
+    chunks = []
+    while n:
+        chunk = sock.recv(min(n, 1 << 20))
+        assert chunk, "connection closed early"
+        chunks.append(chunk)
+        n -= len(chunk)
+    return b"".join(chunks)
+
+
+def test_tunnel_carries_megabytes_both_ways_at_once(device, probe):
+    port, proc = probe
+    docs = [{"_id": i, "blob": blob(512 * 1024, i)} for i in range(4)]
+    device.load_fixture("ace", "bulk", docs)
+    needles = [blob(1024 * 1024, 100 + i) for i in range(6)]
+    with socket.create_connection(("127.0.0.1", port)) as sock:
+        replies = []
+
+        def receive():
+            for _ in needles:
+                length, = struct.unpack("<i", read_exactly(sock, 4))
+                replies.append(read_exactly(sock, length - 4))
+
+        reader = threading.Thread(target=receive)
+        reader.start()
+        # Every request goes out while the replies to the earlier ones stream
+        # back: ~6 MB up and ~12 MB down through one forwarded connection.
+        for i, needle in enumerate(needles, 1):
+            sock.sendall(op_msg(i, {"find": "bulk", "$db": "ace",
+                                    "filter": {"$or": [{"blob": needle}, {"_id": {"$gte": 0}}]},
+                                    "sort": {"_id": 1}}))
+        reader.join(timeout=120)
+        assert not reader.is_alive()
+    assert len(replies) == len(needles)
+    for i, reply in enumerate(replies, 1):
+        response_to = struct.unpack("<i", reply[4:8])[0]
+        assert response_to == i
+        body = bson.decode(reply[17:])
+        assert body["ok"] == 1, body
+        assert body["cursor"]["firstBatch"] == docs
+    sent = [find["filter"]["$or"][0]["blob"] for find in device.recorded_finds()]
+    assert sent == needles
+
+
+def test_tunnel_serves_parallel_connections(device, probe):
+    port, proc = probe
+    docs = [{"_id": i, "blob": blob(256 * 1024, i)} for i in range(8)]
+    device.load_fixture("ace", "bulk", docs)
+    results, errors = [], []
+
+    def fetch():
+        try:
+            with pymongo.MongoClient("127.0.0.1", port, directConnection=True,
+                                     serverSelectionTimeoutMS=20000, maxPoolSize=1) as client:
+                results.append(list(client.ace.bulk.find({}).sort("_id")))
+        except Exception as e:  # noqa: BLE001 (reported below)
+            errors.append(e)
+
+    threads = [threading.Thread(target=fetch) for _ in range(3)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(timeout=120)
+    assert not errors and len(results) == 3
+    assert all(r == docs for r in results)
+    proc.stdin.close()
+    assert proc.wait(timeout=10) == 0
+    messages = log_messages(proc.stderr.read().decode())
+    # Closing the clients normally ends each connection without a copy error.
+    assert not [m for m in messages if "copy" in m], messages
+    logins = [m for m in messages if m == "connected to %s (1 of 2)" % server()]
+    assert len(logins) == len([m for m in messages if m.startswith("accepted connection")]) >= 3
+
+
+def test_refused_channel_names_the_reason(device):
+    env = dict(sandbox_env(), TUNNEL_PROBE_PASSWORD=password())
+    proc = subprocess.Popen([str(PROBE), good_address(), "127.0.0.1:1"], env=env,
+                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    port = int(proc.stdout.readline())
+    with socket.create_connection(("127.0.0.1", port)):
+        assert proc.wait(timeout=30) == 255
+    messages = log_messages(proc.stderr.read().decode())
+    # The sandbox sshd permits 127.0.0.1:27117 only and refuses with OpenSSH's
+    # "open failed".
+    assert messages[-1] == ("remote dial 127.0.0.1:1 error: "
+                            "ssh: rejected: administratively prohibited (open failed)")
+    assert messages[-2] == "connected to %s (1 of 2)" % server()
