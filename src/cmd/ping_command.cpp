@@ -1,11 +1,11 @@
 #include "cmd/commands.h"
-#include "cmd/not_built.h"
+#include "cmd/ping.h"
 
 namespace cmd {
 
-std::unique_ptr<cli::Command> NewPingCommand(Program&) {
+std::unique_ptr<cli::Command> NewPingCommand(Program& program) {
   auto command = std::make_unique<cli::Command>("ping", "Ping the database");
-  command->run = NotBuiltYet("ping");
+  command->run = [&program](cli::Command&, const cli::Args&) { return RunPing(program); };
   return command;
 }
 

@@ -3,6 +3,15 @@
 #include "cmd/connection.h"
 
 namespace cmd {
+namespace {
+
+// Lets the registry read a flag without knowing the command layer.
+config::FlagBinding BindingOf(cli::Flag& flag) {
+  return config::FlagBinding{[&flag] { return flag.changed; },
+                             [&flag] { return flag.value->Text(); }};
+}
+
+}  // namespace
 
 std::unique_ptr<cli::Command> NewRootCommand(Program& program) {
   auto root =
@@ -17,10 +26,14 @@ std::unique_ptr<cli::Command> NewRootCommand(Program& program) {
   root->AddChild(NewListCommand(program));
   root->AddChild(NewPingCommand(program));
 
-  root->AddFlag("address", "a", cli::OwnStringValue("192.168.1.1"),
-                "Address to the UDM SSH server", true);
-  root->AddFlag("password", "p", cli::OwnStringValue(""), "SSH password", true);
+  root->onInitialize.push_back([&program] { program.registry.InitEnv(); });
+  cli::Flag& address = root->AddFlag("address", "a", cli::OwnStringValue("192.168.1.1"),
+                                     "Address to the UDM SSH server", true);
+  cli::Flag& password =
+      root->AddFlag("password", "p", cli::OwnStringValue(""), "SSH password", true);
   root->AddFlag("debug", "", cli::BoolValue(&program.options.debug), "Show debug output", true);
+  program.registry.Bind("SSH_ADDRESS", BindingOf(address));
+  program.registry.Bind("SSH_PASSWORD", BindingOf(password));
 
   root->persistentPreRun = [&program](cli::Command&, const cli::Args&) { return PreRun(program); };
   root->persistentPostRun = [&program](cli::Command&, const cli::Args&) {
