@@ -97,8 +97,7 @@ class BoxWriter {
           width =
               text.size() == cell.text.size() ? cell.width : DisplayWidth(text, table_.EastAsian());
         }
-        Segment(text, width, table_.IsNumeric(c) ? table_.ColumnWidth(c) : 0, table_.ColumnWidth(c),
-                color);
+        Segment(text, width, table_.ColumnWidth(c), table_.IsNumeric(c), color);
       }
       if (style_.OuterBorder) out_.append(style_.rightEdge);
     }
@@ -118,16 +117,16 @@ class BoxWriter {
     return line;
   }
 
-  // rightAlignWidth is the column width for numeric columns and 0 otherwise.
-  void Segment(std::string_view text, std::size_t width, std::size_t rightAlignWidth,
-               std::size_t columnWidth, const std::string& color) {
+  // The padded, aligned cell line; coloured when a colour is given.
+  void Segment(std::string_view text, std::size_t width, std::size_t columnWidth, bool alignRight,
+               const std::string& color) {
     std::string& target = color.empty() ? out_ : segment_;
     if (!color.empty()) segment_.clear();
     const std::size_t fill = width < columnWidth ? columnWidth - width : 0;
     target.append(style_.leftPadding);
-    if (rightAlignWidth != 0) target.append(fill, ' ');
+    if (alignRight) target.append(fill, ' ');
     target.append(text);
-    if (rightAlignWidth == 0) target.append(fill, ' ');
+    if (!alignRight) target.append(fill, ' ');
     target.append(style_.rightPadding);
     if (!color.empty()) AppendColored(out_, segment_, color);
   }
