@@ -1,5 +1,6 @@
+#include "cmd/clients_filter.h"
 #include "cmd/commands.h"
-#include "cmd/not_built.h"
+#include "cmd/listing.h"
 #include "cmd/table_flags.h"
 
 namespace cmd {
@@ -12,7 +13,11 @@ std::unique_ptr<cli::Command> NewClientsCommand(Program& program) {
   command->AddFlag("dynamic", "d", cli::BoolValue(&options.dynamicOnly),
                    "Only show clients without fixed ip");
   AddTableFlags(*command, program, options.clientsOutput);
-  command->run = NotBuiltYet("clients");
+  command->run = [&program](cli::Command&, const cli::Args&) {
+    const Options& options = program.options;
+    return RunListing(program, Listing{"user", "fixed_ip", options.clientsOutput},
+                      ClientsFilter(options.fixedOnly, options.dynamicOnly));
+  };
   return command;
 }
 

@@ -1,5 +1,5 @@
 #include "cmd/commands.h"
-#include "cmd/not_built.h"
+#include "cmd/listing.h"
 #include "cmd/table_flags.h"
 
 namespace cmd {
@@ -7,7 +7,10 @@ namespace cmd {
 std::unique_ptr<cli::Command> NewDevicesCommand(Program& program) {
   auto command = std::make_unique<cli::Command>("devices", "Display UniFi devices");
   AddTableFlags(*command, program, program.options.devicesOutput);
-  command->run = NotBuiltYet("devices");
+  command->run = [&program](cli::Command&, const cli::Args&) {
+    return RunListing(program, Listing{"device", "ip", program.options.devicesOutput},
+                      db::BsonDocument());
+  };
   return command;
 }
 

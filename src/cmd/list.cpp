@@ -1,17 +1,55 @@
+#include <unistd.h>
+
+#include "base/write.h"
 #include "cli/enum_option.h"
 #include "cmd/commands.h"
-#include "cmd/not_built.h"
+#include "db/catalog.h"
+#include "render/tree_list.h"
 
 namespace cmd {
+namespace {
+
+// The root, then each database as "name:<size in decimal MB>MB" with its
+// collections below it; the whole tree or an error, never part of it.
+Result<render::TreeList> BuildOverview(const db::Client& client, const std::string& address) {
+  render::TreeList tree;
+  tree.Append(address);
+  tree.Indent();
+  Result<std::vector<db::DatabaseEntry>> databases = db::ListDatabases(client);
+  if (!databases.ok()) return databases.status();
+  for (const db::DatabaseEntry& database : databases.value()) {
+    tree.Append(database.name + ":" + std::to_string(database.sizeOnDisk / 1000000) + "MB");
+    tree.Indent();
+    Result<std::vector<std::string>> names = db::ListCollectionNames(client, database.name);
+    if (!names.ok()) return names.status();
+    for (const std::string& name : names.value()) tree.Append(name);
+    tree.UnIndent();
+  }
+  return tree;
+}
+
+Status RunList(Program& program) {
+  if (!program.mongoClient) return Status::Error("no database connection");
+  Result<render::TreeList> tree =
+      BuildOverview(*program.mongoClient, program.registry.GetString("SSH_ADDRESS"));
+  if (!tree.ok()) return tree.status();
+  tree.value().SetStyle(render::ListStyleSpecFor(program.options.listStyle));
+  // Written here rather than through the tree's own output, which drops
+  // write errors.
+  std::string text = tree.value().Render();
+  text += '\n';
+  return WriteAll(STDOUT_FILENO, text);
+}
+
+}  // namespace
 
 std::unique_ptr<cli::Command> NewListCommand(Program& program) {
-  auto command =
-      std::make_unique<cli::Command>("list", "List databases and their collections");
+  auto command = std::make_unique<cli::Command>("list", "List databases and their collections");
   command->AddFlag("style", "s",
                    std::make_unique<cli::EnumOption<render::ListStyle>>(
                        &program.options.listStyle, "string", render::ListStyleNames()),
                    "List style");
-  command->run = NotBuiltYet("list");
+  command->run = [&program](cli::Command&, const cli::Args&) { return RunList(program); };
   return command;
 }
 
