@@ -151,13 +151,12 @@ void AttachCompletionCommand(Command& root) {
 }
 
 void AttachCompletionRequestCommandIfCalled(Command& root, const Args& args) {
-  auto request = std::make_unique<Command>(
-      std::string(kCompleteCommand) + " [command-line]",
-      "Request shell completion choices for the specified command-line");
-  request->longDescription =
-      std::string(kCompleteCommand) +
-      " is a special command that is used by the shell completion logic\n"
-      "to request completion choices for the specified command-line.";
+  auto request =
+      std::make_unique<Command>(std::string(kCompleteCommand) + " [command-line]",
+                                "Request shell completion choices for the specified command-line");
+  request->longDescription = std::string(kCompleteCommand) +
+                             " is a special command that is used by the shell completion logic\n"
+                             "to request completion choices for the specified command-line.";
   request->aliases = {kCompleteNoDescCommand};
   request->disableFlagsInUseLine = true;
   request->disableFlagParsing = true;

@@ -64,13 +64,15 @@ size_t Command::NamePadding() const {
   return width;
 }
 
-Command& Command::Root() { return parent_ ? parent_->Root() : *this; }
+Command& Command::Root() {
+  return parent_ ? parent_->Root() : *this;
+}
 
 Command& Command::AddChild(std::unique_ptr<Command> child) {
   child->parent_ = this;
-  auto position = std::upper_bound(
-      children_.begin(), children_.end(), child,
-      [](const auto& a, const auto& b) { return a->Name() < b->Name(); });
+  auto position =
+      std::upper_bound(children_.begin(), children_.end(), child,
+                       [](const auto& a, const auto& b) { return a->Name() < b->Name(); });
   return **children_.insert(position, std::move(child));
 }
 
@@ -143,7 +145,9 @@ std::vector<Flag*> Command::OwnPersistentFlags() const {
   return flags;
 }
 
-Flag* Command::FindFlag(std::string_view name) const { return FindByName(AllFlags(), name); }
+Flag* Command::FindFlag(std::string_view name) const {
+  return FindByName(AllFlags(), name);
+}
 
 void Command::EnsureHelpFlag() {
   if (FindFlag("help")) return;

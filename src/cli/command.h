@@ -46,8 +46,8 @@ class Command {
   Handler run;
   Handler persistentPreRun;
   Handler persistentPostRun;
-  Handler validateArgs;     // checks positional arguments; empty = accept any
-  Completer completeArgs;   // offers positional arguments; empty = none
+  Handler validateArgs;    // checks positional arguments; empty = accept any
+  Completer completeArgs;  // offers positional arguments; empty = none
   std::vector<std::function<void()>> onInitialize;  // root only
 
   // The first word of the use line.

@@ -61,7 +61,8 @@ void AddFlagCandidates(const std::vector<Flag*>& flags, const std::string& word,
                        std::vector<std::string>& candidates) {
   for (const Flag* flag : flags) {
     if (flag->hidden || !flag->deprecated.empty() || flag->changed) continue;
-    if (StartsWith("--" + flag->name, word)) candidates.push_back("--" + flag->name + "\t" + flag->usage);
+    if (StartsWith("--" + flag->name, word))
+      candidates.push_back("--" + flag->name + "\t" + flag->usage);
     if (!flag->shorthand.empty() && StartsWith("-" + flag->shorthand, word)) {
       candidates.push_back("-" + flag->shorthand + "\t" + flag->usage);
     }
@@ -97,8 +98,8 @@ CompletionAnswer Complete(Command& root, const Args& words) {
   if (isFlagValue) {
     Flag* flag = FindFlagByWord(command, context.flagName);
     if (!flag) {
-      answer.error = "Subcommand '" + command.Name() + "' does not support flag '" +
-                     context.flagName + "'";
+      answer.error =
+          "Subcommand '" + command.Name() + "' does not support flag '" + context.flagName + "'";
       return answer;
     }
     // A bool flag before the word takes no value: the word stands alone.
@@ -151,10 +152,9 @@ std::string DirectiveText(unsigned directive) {
   if (directive >= 32) {
     return "ERROR: unexpected ShellCompDirective value: " + std::to_string(directive);
   }
-  static const char* const kNames[] = {"ShellCompDirectiveError", "ShellCompDirectiveNoSpace",
-                                       "ShellCompDirectiveNoFileComp",
-                                       "ShellCompDirectiveFilterFileExt",
-                                       "ShellCompDirectiveFilterDirs"};
+  static const char* const kNames[] = {
+      "ShellCompDirectiveError", "ShellCompDirectiveNoSpace", "ShellCompDirectiveNoFileComp",
+      "ShellCompDirectiveFilterFileExt", "ShellCompDirectiveFilterDirs"};
   std::string text;
   for (unsigned bit = 0; bit < 5; ++bit) {
     if (!(directive & (1u << bit))) continue;

@@ -4,9 +4,13 @@
 
 namespace cli {
 
-Status StandardConsole::Out(std::string_view text) { return WriteAll(1, text); }
+Status StandardConsole::Out(std::string_view text) {
+  return WriteAll(1, text);
+}
 
-Status StandardConsole::Err(std::string_view text) { return WriteAll(2, text); }
+Status StandardConsole::Err(std::string_view text) {
+  return WriteAll(2, text);
+}
 
 Status CapturingConsole::Out(std::string_view text) {
   out.append(text);

@@ -1,28 +1,22 @@
 #include "cli/enum_option.h"
 
-#include <utf8proc.h>
+#include "cli/code_points.h"
 
 namespace cli {
 
 std::string LowerCase(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-  const auto size = static_cast<utf8proc_ssize_t>(text.size());
-  utf8proc_ssize_t pos = 0;
-  while (pos < size) {
-    utf8proc_int32_t cp;
-    utf8proc_ssize_t n = utf8proc_iterate(bytes + pos, size - pos, &cp);
-    if (n < 0) {  // an invalid byte stays as it is
-      out += static_cast<char>(bytes[pos]);
-      pos += 1;
-      continue;
+  ForEachCodePoint(text, [&](int32_t cp, unsigned char byte) {
+    if (cp < 0) {  // an invalid byte stays as it is
+      out += static_cast<char>(byte);
+      return true;
     }
     utf8proc_uint8_t encoded[4];
     auto length = utf8proc_encode_char(utf8proc_tolower(cp), encoded);
     out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(length));
-    pos += n;
-  }
+    return true;
+  });
   return out;
 }
 

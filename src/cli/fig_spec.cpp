@@ -81,8 +81,8 @@ std::vector<std::string> Subcommands(const Command& command, const Selection& se
 std::string Subcommand(const Command& command, const Selection& selection, bool withOptions) {
   std::vector<std::string> names = command.aliases;
   names.push_back(command.Name());
-  std::string text = "{name: " + NamesList(names) + ",description: \"" +
-                     Clean(command.shortDescription) + "\",";
+  std::string text =
+      "{name: " + NamesList(names) + ",description: \"" + Clean(command.shortDescription) + "\",";
   if (command.hidden) text += "hidden: true,";
   std::vector<std::string> children = Subcommands(command, selection, withOptions);
   if (!children.empty()) text += "subcommands: " + List(children) + ",";
@@ -110,8 +110,8 @@ std::string FigSpec(const Command& root, const std::string& specCommandUse, bool
   Selection selection{specCommandUse, includeHidden};
   std::vector<std::string> subcommands = Subcommands(root, selection, true);
   subcommands.push_back("{name: " + NamesList({"help"}) + ",description: \"" +
-                        Clean("Help about any command") + "\",subcommands: " +
-                        List(Subcommands(root, selection, false)) + ",}");
+                        Clean("Help about any command") +
+                        "\",subcommands: " + List(Subcommands(root, selection, false)) + ",}");
 
   std::vector<std::string> options = Options(root);
   options.push_back("{name: " + NamesList({"--help", "-h"}) +

@@ -92,8 +92,8 @@ Flag* FindByShorthand(const std::vector<Flag*>& flags, char letter) {
 Status SetFlag(Flag& flag, std::string_view text) {
   Status status = flag.value->Set(text);
   if (!status.ok()) {
-    std::string shown = flag.shorthand.empty() ? "--" + flag.name
-                                               : "-" + flag.shorthand + ", --" + flag.name;
+    std::string shown =
+        flag.shorthand.empty() ? "--" + flag.name : "-" + flag.shorthand + ", --" + flag.name;
     return Status::Error("invalid argument " + Quote(text) + " for " + Quote(shown) +
                          " flag: " + status.message());
   }

@@ -41,8 +41,8 @@ std::string TypeWord(const Flag& flag, std::string& usage) {
 }
 
 std::string LeftColumn(const Flag& flag, std::string& usage) {
-  std::string left = flag.shorthand.empty() ? "      --" + flag.name
-                                            : "  -" + flag.shorthand + ", --" + flag.name;
+  std::string left =
+      flag.shorthand.empty() ? "      --" + flag.name : "  -" + flag.shorthand + ", --" + flag.name;
   std::string word = TypeWord(flag, usage);
   if (!word.empty()) left += " " + word;
   if (!flag.noOptDefault.empty()) {

@@ -13,7 +13,9 @@
 namespace cli {
 namespace {
 
-bool Listed(const Command& command) { return command.Available() && !command.IsHelpTopic(); }
+bool Listed(const Command& command) {
+  return command.Available() && !command.IsHelpTopic();
+}
 
 bool AnyVisible(const std::vector<Flag*>& flags) {
   for (const Flag* flag : flags) {
@@ -97,8 +99,8 @@ std::string MarkdownPage(Command& command) {
   if (AnyVisible(local)) page += "### Options\n\n```\n" + FlagTable(local) + "```\n\n";
   std::vector<Flag*> inherited = command.InheritedFlags();
   if (AnyVisible(inherited)) {
-    page += "### Options inherited from parent commands\n\n```\n" + FlagTable(inherited) +
-            "```\n\n";
+    page +=
+        "### Options inherited from parent commands\n\n```\n" + FlagTable(inherited) + "```\n\n";
   }
   std::string links;
   if (command.Parent()) links += LinkLine(*command.Parent());

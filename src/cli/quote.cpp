@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "cli/code_points.h"
+
 namespace cli {
 namespace {
 
@@ -62,13 +64,27 @@ void AppendEscaped(std::string& out, utf8proc_int32_t cp, unsigned char byte, ch
     return;
   }
   switch (cp) {
-    case '\a': out += "\\a"; return;
-    case '\b': out += "\\b"; return;
-    case '\f': out += "\\f"; return;
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    case '\t': out += "\\t"; return;
-    case '\v': out += "\\v"; return;
+    case '\a':
+      out += "\\a";
+      return;
+    case '\b':
+      out += "\\b";
+      return;
+    case '\f':
+      out += "\\f";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    case '\v':
+      out += "\\v";
+      return;
   }
   if (cp < ' ' || cp == 0x7f) {
     out += Hex("\\x%02x", static_cast<unsigned>(cp));
@@ -80,38 +96,22 @@ void AppendEscaped(std::string& out, utf8proc_int32_t cp, unsigned char byte, ch
 }
 
 bool CanBackquote(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-  utf8proc_ssize_t pos = 0;
-  const auto size = static_cast<utf8proc_ssize_t>(text.size());
-  while (pos < size) {
-    utf8proc_int32_t cp;
-    utf8proc_ssize_t n = utf8proc_iterate(bytes + pos, size - pos, &cp);
-    if (n < 0) return false;
-    pos += n;
-    if (cp == 0xFEFF) return false;
-    if ((cp < ' ' && cp != '\t') || cp == '`' || cp == 0x7f) return false;
-  }
-  return true;
+  bool can = true;
+  ForEachCodePoint(text, [&](int32_t cp, unsigned char) {
+    can = cp >= 0 && cp != 0xFEFF && (cp >= ' ' || cp == '\t') && cp != '`' && cp != 0x7f;
+    return can;
+  });
+  return can;
 }
 
 }  // namespace
 
 std::string Quote(std::string_view text) {
   std::string out = "\"";
-  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-  utf8proc_ssize_t pos = 0;
-  const auto size = static_cast<utf8proc_ssize_t>(text.size());
-  while (pos < size) {
-    utf8proc_int32_t cp;
-    utf8proc_ssize_t n = utf8proc_iterate(bytes + pos, size - pos, &cp);
-    if (n < 0) {
-      AppendEscaped(out, -1, bytes[pos], '"');
-      pos += 1;
-    } else {
-      AppendEscaped(out, cp, 0, '"');
-      pos += n;
-    }
-  }
+  ForEachCodePoint(text, [&](int32_t cp, unsigned char byte) {
+    AppendEscaped(out, cp, byte, '"');
+    return true;
+  });
   out += '"';
   return out;
 }

@@ -27,40 +27,42 @@ bool ConsumesNext(const std::vector<Flag*>& flags, const std::string& arg) {
   return false;
 }
 
-// args without the first occurrence of word that stands where a command
-// name could.
-Args WithoutWord(const Command& command, const Args& args, const std::string& word) {
+// Calls visit with the index of every argument that is neither a flag nor a
+// flag's value, up to "--", until visit returns true.
+template <class Visit>
+void ForEachWord(const Command& command, const Args& args, Visit visit) {
   std::vector<Flag*> flags = command.AllFlags();
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--") break;
+    if (arg == "--") return;
     if (StartsWith(arg, "-")) {
       if (ConsumesNext(flags, arg)) ++i;
       continue;
     }
-    if (arg == word) {
-      Args rest(args.begin(), args.begin() + static_cast<long>(i));
-      rest.insert(rest.end(), args.begin() + static_cast<long>(i) + 1, args.end());
-      return rest;
-    }
+    if (visit(i)) return;
   }
-  return args;
+}
+
+// args without the first occurrence of word that stands where a command
+// name could.
+Args WithoutWord(const Command& command, const Args& args, const std::string& word) {
+  Args rest = args;
+  ForEachWord(command, args, [&](size_t i) {
+    if (args[i] != word) return false;
+    rest.erase(rest.begin() + static_cast<long>(i));
+    return true;
+  });
+  return rest;
 }
 
 }  // namespace
 
 Args StripFlags(const Command& command, const Args& args) {
-  std::vector<Flag*> flags = command.AllFlags();
   Args words;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--") break;
-    if (StartsWith(arg, "-")) {
-      if (ConsumesNext(flags, arg)) ++i;
-      continue;
-    }
-    if (!arg.empty()) words.push_back(arg);
-  }
+  ForEachWord(command, args, [&](size_t i) {
+    if (!args[i].empty()) words.push_back(args[i]);
+    return false;
+  });
   return words;
 }
 

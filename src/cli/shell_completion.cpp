@@ -31,10 +31,14 @@ std::string Identifier(std::string name) {
 
 const char* Template(Shell shell) {
   switch (shell) {
-    case Shell::Bash: return kBashScript;
-    case Shell::Zsh: return kZshScript;
-    case Shell::Fish: return kFishScript;
-    case Shell::PowerShell: return kPowerShellScript;
+    case Shell::Bash:
+      return kBashScript;
+    case Shell::Zsh:
+      return kZshScript;
+    case Shell::Fish:
+      return kFishScript;
+    case Shell::PowerShell:
+      return kPowerShellScript;
   }
   return "";
 }

@@ -8,9 +8,8 @@
 namespace cmd {
 
 inline cli::Handler NotBuiltYet(std::string name) {
-  return [name](cli::Command&, const cli::Args&) {
-    return Status::Error(name + " is not built yet");
-  };
+  return
+      [name](cli::Command&, const cli::Args&) { return Status::Error(name + " is not built yet"); };
 }
 
 }  // namespace cmd

@@ -16,10 +16,9 @@ TEST(FlagTable, AlignsUsageAndShowsNonZeroDefaults) {
   Mode mode = Mode::Table;
   command.AddFlag("verbose", "v", BoolValue(&flag), "Say more");
   command.AddFlag("name", "", StringValue(&text), "Name to `who` greet\nsecond line");
-  command.AddFlag("mode", "m",
-                  std::make_unique<EnumOption<Mode>>(&mode, "string",
-                                                     EnumNames{{"table"}, {"csv"}}),
-                  "Mode");
+  command.AddFlag(
+      "mode", "m",
+      std::make_unique<EnumOption<Mode>>(&mode, "string", EnumNames{{"table"}, {"csv"}}), "Mode");
   command.AddFlag("empty", "e", OwnStringValue(""), "Nothing by default");
   EXPECT_EQ(FlagTable(command.LocalFlags()),
             "  -e, --empty string   Nothing by default\n"

@@ -84,22 +84,21 @@ TEST_P(ParseErrorTest, FailsWithMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, ParseErrorTest,
-    testing::Values(
-        ErrorCase{{"---x"}, "bad flag syntax: ---x"},
-        ErrorCase{{"--=x"}, "bad flag syntax: --=x"},
-        ErrorCase{{"--nope"}, "unknown flag: --nope"},
-        ErrorCase{{"--nope=1"}, "unknown flag: --nope"},
-        ErrorCase{{"-x"}, "unknown shorthand flag: 'x' in -x"},
-        ErrorCase{{"-fx"}, "unknown shorthand flag: 'x' in -fx"},
-        ErrorCase{{"-o"}, "flag needs an argument: 'o' in -o"},
-        ErrorCase{{"-fo"}, "flag needs an argument: 'o' in -fo"},
-        ErrorCase{{"--output"}, "flag needs an argument: --output"},
-        ErrorCase{{"--fixed=yes"},
-                  "invalid argument \"yes\" for \"-f, --fixed\" flag: "
-                  "ParseBool: parsing \"yes\": invalid syntax"},
-        ErrorCase{{"--debug="},
-                  "invalid argument \"\" for \"--debug\" flag: "
-                  "ParseBool: parsing \"\": invalid syntax"}));
+    testing::Values(ErrorCase{{"---x"}, "bad flag syntax: ---x"},
+                    ErrorCase{{"--=x"}, "bad flag syntax: --=x"},
+                    ErrorCase{{"--nope"}, "unknown flag: --nope"},
+                    ErrorCase{{"--nope=1"}, "unknown flag: --nope"},
+                    ErrorCase{{"-x"}, "unknown shorthand flag: 'x' in -x"},
+                    ErrorCase{{"-fx"}, "unknown shorthand flag: 'x' in -fx"},
+                    ErrorCase{{"-o"}, "flag needs an argument: 'o' in -o"},
+                    ErrorCase{{"-fo"}, "flag needs an argument: 'o' in -fo"},
+                    ErrorCase{{"--output"}, "flag needs an argument: --output"},
+                    ErrorCase{{"--fixed=yes"},
+                              "invalid argument \"yes\" for \"-f, --fixed\" flag: "
+                              "ParseBool: parsing \"yes\": invalid syntax"},
+                    ErrorCase{{"--debug="},
+                              "invalid argument \"\" for \"--debug\" flag: "
+                              "ParseBool: parsing \"\": invalid syntax"}));
 
 TEST(ParseFlags, MarksChangedOnlyWhenGiven) {
   Fixture f;
