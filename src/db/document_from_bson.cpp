@@ -274,6 +274,9 @@ Result<Document> Fields(bson_iter_t& iter, bool isArray) {
       out[Utf8Text(key, std::strlen(key))] = std::move(value).value();
     }
   }
+  // The iterator stops early, recording where, at a truncated or
+  // mislabelled element.
+  if (iter.err_off != 0) return kCorrupt;
   return out;
 }
 
@@ -286,10 +289,6 @@ Result<Document> Container(const bson_iter_t& iter, bool isArray) {
 }  // namespace
 
 Result<Document> DocumentFromBson(const bson_t& bson) {
-  // Checks the structure of the whole tree up front, so the walk below
-  // meets no truncated or mislabelled element.
-  std::size_t offset = 0;
-  if (!bson_validate(&bson, BSON_VALIDATE_NONE, &offset)) return kCorrupt;
   bson_iter_t iter;
   if (!bson_iter_init(&iter, &bson)) return kCorrupt;
   return Fields(iter, false);
