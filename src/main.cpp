@@ -1,11 +1,16 @@
 // lanscry: queries a UniFi Dream Machine's database through an SSH tunnel.
 #include <csignal>
+#include <cstdlib>
 
 #include "cli/console.h"
 #include "cli/execute.h"
 #include "cmd/commands.h"
 #include "render/table_style.h"
 #include "render/width.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 int main(int argc, char** argv) {
   // A closed pipe or tunnel socket must surface as a write error, not end
@@ -16,8 +21,18 @@ int main(int argc, char** argv) {
   (void)render::ColorOutput();
   (void)render::EastAsianMode();
 
-  cmd::Program program;
-  auto root = cmd::NewRootCommand(program);
-  cli::StandardConsole console;
-  return cli::Execute(*root, cli::Args(argv + 1, argv + argc), console);
+  int status;
+  {
+    cmd::Program program;
+    auto root = cmd::NewRootCommand(program);
+    cli::StandardConsole console;
+    status = cli::Execute(*root, cli::Args(argv + 1, argv + argc), console);
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_do_leak_check();
+#endif
+  // The tunnel's threads are never joined and may still be inside the SSH
+  // library; exit handlers would tear its crypto state down under them.
+  // Everything was written unbuffered, so nothing is lost by skipping them.
+  std::_Exit(status);
 }

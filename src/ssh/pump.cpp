@@ -9,7 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include "ssh/exit_gate.h"
 
 namespace ssh {
 namespace {
@@ -48,13 +47,10 @@ class Pumper {
     while (!(up_.done && down_.done)) {
       Wants wants;
       bool progress;
-      {
-        Pass pass;
-        progress = ReadChannel(wants);
-        progress |= WriteSocket(wants);
-        progress |= ReadSocket(wants);
-        progress |= WriteChannel(wants);
-      }
+      progress = ReadChannel(wants);
+      progress |= WriteSocket(wants);
+      progress |= ReadSocket(wants);
+      progress |= WriteChannel(wants);
       if (!progress && !Wait(wants)) return;
     }
   }

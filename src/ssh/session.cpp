@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "ssh/dial_errors.h"
-#include "ssh/exit_gate.h"
 
 namespace ssh {
 namespace {
@@ -20,7 +19,7 @@ Status LibsshError(ssh_session session) {
 }
 
 // The TCP connection to the server, made here rather than by libssh so that
-// the wait for it (bounded only by the operating system) holds no Pass.
+// its error names the address dialled.
 Result<int> ConnectTcp(const Endpoint& server) {
   std::string prefix = "dial tcp " + server.String() + ": ";
   if (server.Host.empty()) return Status::Error(prefix + "missing host");
@@ -54,7 +53,6 @@ Result<int> ConnectTcp(const Endpoint& server) {
 }  // namespace
 
 Session::~Session() {
-  Pass pass;
   if (channel_ != nullptr) {
     ssh_channel_close(channel_);
     ssh_channel_free(channel_);
@@ -76,7 +74,6 @@ Result<std::unique_ptr<Session>> Session::Dial(const Endpoint& server, const Cli
     ::close(fd);
     return LibsshError(handle);
   }
-  Pass pass;
   if (ssh_connect(handle) != SSH_OK) return LibsshError(handle);
   if (Status s = session->CheckHostKey(server, config); !s.ok()) return s;
   if (Status s = session->Authenticate(config); !s.ok()) return s;
@@ -138,7 +135,6 @@ Status Session::Authenticate(const ClientConfig& config) {
 }
 
 Status Session::OpenDirectTcpip(const Endpoint& remote) {
-  Pass pass;
   channel_ = ssh_channel_new(session_);
   if (channel_ == nullptr) return LibsshError(session_);
   if (ssh_channel_open_forward(channel_, remote.Host.c_str(), remote.Port, "0.0.0.0", 0) !=

@@ -17,7 +17,6 @@
 #include <thread>
 #include <utility>
 
-#include "ssh/exit_gate.h"
 #include "ssh/pump.h"
 #include "ssh/session.h"
 
@@ -28,7 +27,6 @@ namespace {
 void InitLibrary() {
   static std::once_flag once;
   std::call_once(once, [] {
-    InstallExitGate();
     ssh_init();
     ssh_set_log_level(SSH_LOG_NOLOG);
     // A peer that closes its socket must give an error, not kill the process.

@@ -33,5 +33,7 @@ int main(int argc, char** argv) {
   char buffer[256];
   while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
   }
-  return 0;
+  // The tunnel's threads may still be inside the SSH library: end without
+  // running exit handlers that would tear its crypto state down under them.
+  std::_Exit(0);
 }
