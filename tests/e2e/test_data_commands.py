@@ -226,6 +226,17 @@ def test_full_disk_is_an_error(device, workdir, args, usage):
         1, later_error("write: " + os.strerror(errno.ENOSPC), usage))
 
 
+def test_closed_pipe_is_an_error(device, workdir):
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    try:
+        outcome = lanscry(workdir, "clients", stdout=write_end)
+    finally:
+        os.close(write_end)
+    assert (outcome.status, outcome.err) == (
+        1, later_error("write: " + os.strerror(errno.EPIPE), CLIENTS_USAGE))
+
+
 # --- dump: arguments -----------------------------------------------------------------
 
 @pytest.mark.parametrize("args,message", [
