@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace config {
@@ -92,7 +93,10 @@ using Seen = std::map<std::string, std::string, std::less<>>;
 
 // $NAME, ${NAME} (and $(NAME, whose "(" is swallowed) take the value an
 // earlier line gave NAME; "\$" is a literal dollar.
-std::string Expand(std::string_view s, const Seen& seen) {
+// Substitutes earlier values; budget is what substitutions may still add in
+// this file. Fails when it runs out: lines that repeat an earlier variable
+// could otherwise double a value line after line until memory runs out.
+std::optional<std::string> Expand(std::string_view s, const Seen& seen, size_t& budget) {
   std::string out;
   out.reserve(s.size());
   size_t i = 0;
@@ -120,7 +124,11 @@ std::string Expand(std::string_view s, const Seen& seen) {
     }
     std::string_view name = s.substr(nameStart, j - nameStart);
     if (j < s.size() && s[j] == '}') ++j;
-    if (auto it = seen.find(name); it != seen.end()) out += it->second;
+    if (auto it = seen.find(name); it != seen.end()) {
+      if (it->second.size() > budget) return std::nullopt;
+      budget -= it->second.size();
+      out += it->second;
+    }
     i = j;
   }
   return out;
@@ -148,15 +156,15 @@ std::string Unescape(std::string_view s) {
   return out;
 }
 
-std::string ParseValue(std::string_view raw, const Seen& seen) {
+std::optional<std::string> ParseValue(std::string_view raw, const Seen& seen, size_t& budget) {
   std::string_view value = TrimBlanks(raw);
   if (value.size() < 2) return std::string(value);
   char first = value.front();
   char last = value.back();
   std::string_view inner = value.substr(1, value.size() - 2);
   if (first == '\'' && last == '\'') return std::string(inner);
-  if (first == '"' && last == '"') return Expand(Unescape(inner), seen);
-  return Expand(value, seen);
+  if (first == '"' && last == '"') return Expand(Unescape(inner), seen, budget);
+  return Expand(value, seen, budget);
 }
 
 }  // namespace
@@ -164,6 +172,7 @@ std::string ParseValue(std::string_view raw, const Seen& seen) {
 Result<EnvPairs> ParseDotEnv(std::string_view text) {
   EnvPairs pairs;
   Seen seen;
+  size_t budget = kMaxDotEnvExpansion;
   std::vector<std::string_view> lines = SplitAll(text, '\n');
   if (!text.empty() && text.back() == '\n') lines.pop_back();
   for (size_t number = 1; number <= lines.size(); ++number) {
@@ -182,7 +191,12 @@ Result<EnvPairs> ParseDotEnv(std::string_view text) {
       return Status::Error("line " + std::to_string(number) + " has no \"=\" or \":\"");
     }
     std::string key = ParseKey(std::string_view(content).substr(0, split));
-    std::string value = ParseValue(std::string_view(content).substr(split + 1), seen);
+    std::optional<std::string> expanded =
+        ParseValue(std::string_view(content).substr(split + 1), seen, budget);
+    if (!expanded) {
+      return Status::Error("line " + std::to_string(number) + " expands variables too far");
+    }
+    std::string value = std::move(*expanded);
     if (auto it = seen.find(key); it != seen.end()) {
       it->second = value;
       for (auto& pair : pairs) {

@@ -18,11 +18,14 @@ using EnvPairs = std::vector<std::pair<std::string, std::string>>;
 
 // Lines longer than this (without the line feed) make the whole file invalid.
 inline constexpr size_t kMaxDotEnvLine = 65535;
+// All substitutions of earlier values in one file may add at most this many
+// bytes; a file that needs more is invalid.
+inline constexpr size_t kMaxDotEnvExpansion = 1 << 20;
 
 // Parses the text of a .env file. Keys keep the order of their first
 // appearance; a later line with the same key replaces the value. Fails, and
-// then nothing of the file counts, on a line over kMaxDotEnvLine bytes or a
-// line with neither "=" nor ":".
+// then nothing of the file counts, on a line over kMaxDotEnvLine bytes, a
+// line with neither "=" nor ":", or substitutions beyond kMaxDotEnvExpansion.
 Result<EnvPairs> ParseDotEnv(std::string_view text);
 
 // Sets each pair as an environment variable unless a variable of that name

@@ -76,6 +76,9 @@ class Pumper {
       wants.session = true;
       return false;
     }
+    // The channel is gone for good (the server or the connection to it died):
+    // tell the client as at the end of data, or it waits for a reply forever.
+    ::shutdown(socket_, SHUT_WR);
     Fail(down_, ssh_get_error(session_));
     return true;
   }

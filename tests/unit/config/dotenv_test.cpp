@@ -90,6 +90,22 @@ TEST(DotEnvGrammar, FailsWholeFile) {
   }
 }
 
+// Each line doubles A: nine doublings of 1 KiB substitute 1046528 bytes in
+// all, within the limit; the tenth would add another MiB, and a longer chain
+// would exhaust memory before it ended.
+TEST(DotEnvGrammar, ExpansionIsBounded) {
+  auto doublings = [](int n) {
+    std::string text = "A=" + std::string(1024, 'x') + "\n";
+    for (int i = 0; i < n; ++i) text += "A=$A${A}\n";
+    return text;
+  };
+  Result<EnvPairs> nine = ParseDotEnv(doublings(9));
+  ASSERT_TRUE(nine.ok());
+  EXPECT_EQ(nine.value().at(0).second, std::string(512 * 1024, 'x'));
+  EXPECT_FALSE(ParseDotEnv(doublings(10)).ok());
+  EXPECT_FALSE(ParseDotEnv(doublings(60)).ok());
+}
+
 // A scratch directory as working directory, restored afterwards.
 class DotEnvFile : public testing::Test {
  protected:

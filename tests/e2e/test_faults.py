@@ -1,0 +1,444 @@
+"""Faults tried for real against the sandbox device: the device's sshd dying
+mid-transfer, a database that drops connections, addresses where nothing
+answers, host keys that must not pass, documents at the limits, and outputs
+that cannot take the result. Each test is named after the fault it tries.
+
+Every run is bounded by a timeout, so a hang fails the test instead of the
+CI job. Failures of the data commands' own paths (find, getMore and
+listDatabases errors, /dev/full and a closed pipe on standard output, an
+output path that is a directory) are tried in test_data_commands.py."""
+
+import json
+import os
+import pathlib
+import signal
+import socket
+import struct
+import subprocess
+import tempfile
+import threading
+import time
+
+import bson
+import pytest
+from bson.son import SON
+
+from conftest import BINARY, Outcome
+from sandbox import USER, device, sandbox_dir, sandbox_env, ssh_port  # noqa: F401 (fixture)
+
+TIMEOUT = 60
+
+
+@pytest.fixture
+def workdir():
+    with tempfile.TemporaryDirectory(prefix="lanscry-faults-") as path:
+        yield pathlib.Path(path)
+
+
+def lanscry(workdir, *args, env=None, stdout=subprocess.PIPE, preexec_fn=None):
+    completed = subprocess.run([BINARY, *args], env=env or sandbox_env(), cwd=workdir,
+                               stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
+                               preexec_fn=preexec_fn, timeout=TIMEOUT)
+    if completed.stdout is None:
+        completed.stdout = b""
+    return Outcome(completed)
+
+
+def assert_failed_cleanly(outcome, status=1):
+    """A reported failure: the status, nothing on standard output, and the
+    error line first on standard error."""
+    assert outcome.status == status, outcome
+    assert outcome.out == "", outcome
+    if status == 1:
+        assert outcome.err.startswith("Error: "), outcome
+        assert outcome.err.count("Error: ") == 1, outcome
+
+
+def blob(size, seed):
+    return (("%08d" % seed) * (size // 8 + 1))[:size]
+
+
+# --- the device's sshd dies in the middle of a large dump -------------------------------
+
+
+def tcp_inodes(pid):
+    inodes = set()
+    for fd in pathlib.Path("/proc/%d/fd" % pid).iterdir():
+        try:
+            target = os.readlink(fd)
+        except OSError:
+            continue
+        if target.startswith("socket:["):
+            inodes.add(target[8:-1])
+    return inodes
+
+
+def tcp_table():
+    """(local port, remote port, inode) of every IPv4 TCP socket."""
+    rows = []
+    for line in pathlib.Path("/proc/net/tcp").read_text().splitlines()[1:]:
+        fields = line.split()
+        local, remote, inode = fields[1], fields[2], fields[9]
+        rows.append((int(local.split(":")[1], 16), int(remote.split(":")[1], 16), inode))
+    return rows
+
+
+def descendants(pid):
+    children = []
+    for task in pathlib.Path("/proc").iterdir():
+        if not task.name.isdigit():
+            continue
+        try:
+            parent = int((task / "stat").read_text().rsplit(")", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue
+        if parent == pid:
+            children.append(int(task.name))
+            children.extend(descendants(int(task.name)))
+    return children
+
+
+def sshd_sessions_of(client_pid):
+    """The sshd processes that serve the SSH connections of client_pid (and
+    only those: other sessions on the sandbox are left alone)."""
+    port = ssh_port()
+    rows = tcp_table()
+    ours = tcp_inodes(client_pid)
+    client_ports = {local for local, remote, inode in rows if remote == port and inode in ours}
+    server_inodes = {inode for local, remote, inode in rows
+                     if local == port and remote in client_ports}
+    listener = int((sandbox_dir() / "sshd.pid").read_text())
+    serving = set()
+    for pid in descendants(listener):
+        try:
+            if tcp_inodes(pid) & server_inodes:
+                serving.add(pid)
+        except OSError:
+            continue
+    # The session's privilege-separated children go with it.
+    return serving | {child for pid in serving for child in descendants(pid)}
+
+
+def wait_for(condition, seconds=30):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.02)
+    return False
+
+
+@pytest.mark.parametrize("to_file", [False, True])
+def test_sshd_killed_mid_dump(device, workdir, to_file):
+    # About 12 MB in batches of 8 documents, each getMore held back so the
+    # dump is surely in the middle when the sshd dies.
+    device.load_fixture("ace", "bulk", [{"_id": i, "blob": blob(64 * 1024, i)} for i in range(192)])
+    device.configure(first_batch_size=8, batch_size=8)
+    device.fail_point(["getMore"], mode="alwaysOn", block_ms=100)
+    target = workdir / "out.json"
+    target.write_text("previous content\n")
+    args = ["dump", "ace", "bulk"] + (["-o", "out.json"] if to_file else [])
+    proc = subprocess.Popen([BINARY, *args], env=sandbox_env(), cwd=workdir,
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+    try:
+        started = wait_for(lambda: sum(c["command"] == "getMore"
+                                       for c in device.recorded_commands()) >= 2)
+        assert started, "the dump never reached its second batch"
+        sessions = sshd_sessions_of(proc.pid)
+        assert sessions, "no sshd session serves the dump"
+        for pid in sessions:
+            os.kill(pid, signal.SIGKILL)
+        out, err = proc.communicate(timeout=TIMEOUT)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    outcome = Outcome(subprocess.CompletedProcess(args, proc.returncode, out, err))
+    assert outcome.status != 0, outcome
+    assert outcome.out == "", outcome
+    assert target.read_text() == "previous content\n"
+    # The listener lives on: the next command gets through.
+    device.fail_point_off()
+    assert lanscry(workdir, "ping").out == "success\n"
+
+
+# --- the database drops or refuses connections -----------------------------------------
+
+
+@pytest.mark.parametrize("command,args", [
+    ("find", ["dump", "ace", "user"]),
+    ("getMore", ["dump", "ace", "user"]),
+    ("find", ["clients"]),
+    ("listDatabases", ["list"]),
+    ("listCollections", ["list"]),
+])
+def test_database_drops_connection(device, workdir, command, args):
+    device.load_fixture("ace", "user", [{"_id": i, "name": "n%d" % i} for i in range(10)])
+    device.configure(first_batch_size=3, batch_size=3)
+    device.fail_point([command], mode="alwaysOn", close_connection=True)
+    assert_failed_cleanly(lanscry(workdir, *args))
+
+
+@pytest.mark.parametrize("args", [["ping"], ["dump", "ace", "user"], ["list"]])
+def test_database_refuses_connections(device, workdir, args):
+    # Every connection is dropped at its handshake.
+    device.fail_point(["hello", "isMaster", "ismaster"], mode="alwaysOn", close_connection=True)
+    assert_failed_cleanly(lanscry(workdir, *args))
+
+
+# --- addresses where nothing answers ----------------------------------------------------
+
+
+def closed_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class SilentServer:
+    """Accepts TCP connections and never says a word (no SSH banner)."""
+
+    def __init__(self):
+        self.sock = socket.socket()
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen(16)
+        self.port = self.sock.getsockname()[1]
+        self.accepted = []
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            try:
+                conn, _ = self.sock.accept()
+            except OSError:
+                return
+            self.accepted.append(conn)
+
+    def close(self):
+        self.sock.close()
+        for conn in self.accepted:
+            conn.close()
+
+
+@pytest.mark.parametrize("address", ["closed-port", "silent-server", "unbound-loopback"])
+def test_nothing_listens_ends_with_255(device, workdir, address):
+    silent = None
+    if address == "closed-port":
+        target = "127.0.0.1:%d" % closed_port()
+    elif address == "unbound-loopback":
+        target = "127.0.0.2:%d" % closed_port()
+    else:
+        silent = SilentServer()
+        target = "127.0.0.1:%d" % silent.port
+    env = dict(sandbox_env(), UDM_SSH_ADDRESS="%s@%s" % (USER, target))
+    try:
+        began = time.monotonic()
+        outcome = lanscry(workdir, "ping", env=env)
+        took = time.monotonic() - began
+    finally:
+        if silent:
+            silent.close()
+    if silent:
+        # A server that accepts but never sends its banner: the SSH client
+        # gives up after its own connect time limit (status 255), or the
+        # database client's hello times out first (its error, status 1);
+        # both take about ten seconds.
+        assert outcome.status in (1, 255) and outcome.out == "", outcome
+    else:
+        assert (outcome.status, outcome.out, outcome.err) == (255, "", ""), outcome
+    print("%s: status %d after %.2f s" % (address, outcome.status, took))
+
+
+# --- host keys that must not pass -----------------------------------------------------
+
+
+def sandbox_key():
+    return " ".join((sandbox_dir() / "ssh_host_ed25519_key.pub").read_text().split()[:2])
+
+
+def home_with(workdir, known_hosts):
+    """A home whose .ssh/known_hosts is made by known_hosts(path)."""
+    home = workdir / "home"
+    (home / ".ssh").mkdir(parents=True)
+    known_hosts(home / ".ssh" / "known_hosts")
+    return home
+
+
+def other_type_key(path):
+    subprocess.run(["ssh-keygen", "-q", "-t", "ecdsa", "-N", "", "-f", str(path.parent / "k")],
+                   check=True)
+    key = " ".join((path.parent / "k.pub").read_text().split()[:2])
+    path.write_text("[127.0.0.1]:%d %s\n" % (ssh_port(), key))
+
+
+KNOWN_HOSTS_FAULTS = {
+    # The right key, recorded for port 22 only: a key belongs to host and port.
+    "key-for-another-port": lambda p: p.write_text("127.0.0.1 %s\n" % sandbox_key()),
+    # The right key for another host name.
+    "key-for-another-host": lambda p: p.write_text("[localhost]:%d %s\n" % (ssh_port(), sandbox_key())),
+    # Only a key of another type is known for the host.
+    "other-key-type": other_type_key,
+    # A revoked key must never pass, even though it is the one the server has.
+    "revoked-key": lambda p: p.write_text("@revoked [127.0.0.1]:%d %s\n" % (ssh_port(), sandbox_key())),
+    # The file cannot be read: a directory in its place, or a dangling link.
+    "unreadable-directory": lambda p: p.mkdir(),
+    "dangling-link": lambda p: p.symlink_to(p.parent / "nowhere"),
+    # Garbage, and an empty file.
+    "garbage": lambda p: p.write_bytes(b"\x00\xff not a known hosts line\n" * 10),
+    "empty": lambda p: p.write_text(""),
+}
+
+
+@pytest.mark.parametrize("fault", sorted(KNOWN_HOSTS_FAULTS))
+def test_known_hosts_fault_refuses_login(device, workdir, fault):
+    home = home_with(workdir, KNOWN_HOSTS_FAULTS[fault])
+    env = dict(sandbox_env(), HOME=str(home))
+    outcome = lanscry(workdir, "ping", env=env)
+    assert (outcome.status, outcome.out, outcome.err) == (255, "", ""), outcome
+
+
+def test_known_hosts_with_garbage_around_the_key_still_passes(device, workdir):
+    def write(path):
+        path.write_bytes(b"# comment\n\n\x00\xff junk line\n"
+                         + ("[127.0.0.1]:%d %s\n" % (ssh_port(), sandbox_key())).encode()
+                         + b"trailing junk\n")
+    home = home_with(workdir, write)
+    outcome = lanscry(workdir, "ping", env=dict(sandbox_env(), HOME=str(home)))
+    assert (outcome.status, outcome.out, outcome.err) == (0, "success\n", ""), outcome
+
+
+# --- documents at the limits ------------------------------------------------------------
+
+
+def test_document_at_the_size_limit(device, workdir):
+    # One document of exactly 16 MiB, the largest the server stores.
+    limit = 16 * 1024 * 1024
+    overhead = len(bson.encode(SON([("_id", 1), ("blob", "")])))
+    document = SON([("_id", 1), ("blob", blob(limit - overhead, 7))])
+    raw = bson.encode(document)
+    assert len(raw) == limit
+    device.load_fixture("ace", "big", raw=raw)
+    outcome = lanscry(workdir, "dump", "ace", "big")
+    assert outcome.status == 0, outcome.err[:500]
+    assert json.loads(outcome.out) == [dict(document)]
+    outcome = lanscry(workdir, "dump", "--table", "-r", "csv", "ace", "big", "_id")
+    assert (outcome.status, outcome.out) == (0, "_id\n1\n")
+
+
+def nested(depth):
+    """depth levels of maps and lists in turn, a text at the bottom."""
+    value = "bottom"
+    for level in range(depth):
+        value = {"d%d" % level: value} if level % 2 else [value]
+    return value
+
+
+def test_deep_nesting(device, workdir):
+    # 100 levels below the document, documents and arrays in turn.
+    document = {"_id": 1, "deep": nested(100)}
+    device.load_fixture("ace", "deep", [document])
+    outcome = lanscry(workdir, "dump", "ace", "deep")
+    assert outcome.status == 0, outcome
+    assert json.loads(outcome.out) == [document]
+    outcome = lanscry(workdir, "dump", "-t", "-r", "md", "ace", "deep", "_id")
+    assert (outcome.status, outcome.out) == (0, "| _id |\n| ---:|\n| 1 |\n")
+
+
+def raw_document(*elements):
+    body = b"".join(elements) + b"\x00"
+    return struct.pack("<i", len(body) + 4) + body
+
+
+def string_element(key, value):
+    return b"\x02" + key + b"\x00" + struct.pack("<i", len(value) + 1) + value + b"\x00"
+
+
+def test_invalid_utf8_in_strings(device, workdir):
+    # Bad bytes in a client's name and hostname: a lone continuation byte, a
+    # truncated sequence, an overlong form and a surrogate.
+    device.load_fixture("ace", "user", raw=raw_document(
+        b"\x10_id\x00" + struct.pack("<i", 1),
+        string_element(b"fixed_ip", b"10.0.0.1"),
+        string_element(b"name", b"a\x80b"),
+        string_element(b"hostname", b"\xe2\x82 \xc0\xaf \xed\xa0\x80"),
+        string_element(b"mac", b"m")))
+    outcome = lanscry(workdir, "clients")
+    assert outcome.status == 0, outcome
+    r = "\ufffd"
+    hostname = r + r + " " + r + r + " " + r + r + r
+    assert outcome.out == (
+        "+----------+------+-----------+-----+\n"
+        "| FIXED_IP | NAME | HOSTNAME  | MAC |\n"
+        "+----------+------+-----------+-----+\n"
+        "| 10.0.0.1 | a%sb  | %s | m   |\n"
+        "+----------+------+-----------+-----+\n" % (r, hostname))
+    outcome = lanscry(workdir, "dump", "ace", "user")
+    assert outcome.status == 0, outcome
+    assert json.loads(outcome.out)[0]["hostname"] == hostname
+
+
+def load_collections(count):
+    """Creates count collections in one database, over one connection."""
+    messages = []
+    for i in range(count):
+        body = SON([("sandboxLoad", 1), ("db", "many"), ("coll", "c%05d" % i),
+                    ("replace", True), ("docs", []), ("$db", "admin")])
+        payload = struct.pack("<IB", 0, 0) + bson.encode(body)
+        messages.append(struct.pack("<iiii", 16 + len(payload), i + 1, 0, 2013) + payload)
+    with socket.create_connection(("127.0.0.1", 27117), timeout=TIMEOUT) as sock:
+        reader = threading.Thread(target=lambda: read_replies(sock, count))
+        reader.start()
+        sock.sendall(b"".join(messages))
+        reader.join(TIMEOUT)
+        assert not reader.is_alive()
+
+
+def read_replies(sock, count):
+    pending = b""
+    replies = 0
+    while replies < count:
+        chunk = sock.recv(1 << 20)
+        assert chunk
+        pending += chunk
+        while len(pending) >= 4 and len(pending) >= struct.unpack("<i", pending[:4])[0]:
+            length = struct.unpack("<i", pending[:4])[0]
+            assert bson.decode(pending[21:length])["ok"] == 1
+            pending = pending[length:]
+            replies += 1
+
+
+def test_ten_thousand_collections(device, workdir):
+    device.clear()
+    load_collections(10000)
+    outcome = lanscry(workdir, "list", "--style", "light")
+    assert outcome.status == 0, outcome.err[:500]
+    lines = outcome.out.split("\n")
+    assert lines[-1] == ""
+    # Only "many" should be there, but another user of the sandbox may have
+    # added a database since the clear.
+    many = [i for i, line in enumerate(lines) if line[6:] == "many:0MB"]
+    assert len(many) == 1, lines[:5]
+    first = many[0] + 1
+    branch = " " if lines[many[0]].startswith("   └") else "│"
+    names = ["c%05d" % i for i in range(10000)]
+    assert lines[first:first + 9999] == ["   %s  ├─ %s" % (branch, n) for n in names[:-1]]
+    assert lines[first + 9999] == "   %s  └─ %s" % (branch, names[-1])
+
+
+# --- outputs that cannot take the result ------------------------------------------------
+
+
+@pytest.mark.parametrize("args", [["ping"], ["clients"], ["dump", "ace", "user"], ["list"]])
+def test_standard_output_closed(device, workdir, args):
+    # As a shell's ">&-" leaves it: descriptor 1 not open at all.
+    outcome = lanscry(workdir, *args, stdout=None, preexec_fn=lambda: os.close(1))
+    assert outcome.status == 1, outcome
+    assert outcome.err.startswith("Error: write: "), outcome
+
+
+def test_output_file_on_a_full_disk(device, workdir):
+    outcome = lanscry(workdir, "dump", "ace", "user", "-o", "/dev/full")
+    assert outcome.status == 1, outcome
+    assert outcome.out == ""
+    assert outcome.err.startswith("Error: write: "), outcome
