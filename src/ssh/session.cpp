@@ -2,6 +2,7 @@
 
 #include <netdb.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,6 +60,10 @@ Session::~Session() {
   }
   ssh_disconnect(session_);
   ssh_free(session_);
+  struct stat status {};
+  if (socket_ >= 0 && ::fstat(socket_, &status) == 0 && status.st_ino == socketInode_) {
+    ::close(socket_);
+  }
 }
 
 Result<std::unique_ptr<Session>> Session::Dial(const Endpoint& server, const ClientConfig& config) {
@@ -70,10 +75,13 @@ Result<std::unique_ptr<Session>> Session::Dial(const Endpoint& server, const Cli
   if (!socket.ok()) return socket.status();
   // From here on the session owns the socket and closes it.
   int fd = socket.value();
-  if (ssh_options_set(handle, SSH_OPTIONS_FD, &fd) != SSH_OK) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || ssh_options_set(handle, SSH_OPTIONS_FD, &fd) != SSH_OK) {
     ::close(fd);
     return LibsshError(handle);
   }
+  session->socket_ = fd;
+  session->socketInode_ = status.st_ino;
   if (ssh_connect(handle) != SSH_OK) return LibsshError(handle);
   if (Status s = session->CheckHostKey(server, config); !s.ok()) return s;
   if (Status s = session->Authenticate(config); !s.ok()) return s;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <libssh/libssh.h>
+#include <sys/types.h>
 
 #include <memory>
 
@@ -37,6 +38,10 @@ class Session {
 
   ssh_session session_;
   ssh_channel channel_ = nullptr;
+  // The TCP connection handed to libssh, which does not close a socket it
+  // was given; its inode tells whether the number still names it.
+  int socket_ = -1;
+  ino_t socketInode_ = 0;
 };
 
 }  // namespace ssh

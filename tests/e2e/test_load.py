@@ -1,0 +1,137 @@
+"""A bounded load on one tunnel: 50 clients connect through a stand-alone
+tunnel (tests/tools/tunnel_probe) at the same moment and each moves a few
+megabytes through the sandbox device's database. Every byte must arrive
+intact, and once the clients are gone the tunnel must be back to the threads
+and descriptors it had before. Every wait is bounded, so a deadlock fails the
+test instead of hanging it."""
+
+import os
+import pathlib
+import socket
+import struct
+import subprocess
+import tempfile
+import threading
+import time
+
+import bson
+import pytest
+from bson.son import SON
+
+from conftest import BINARY
+from sandbox import USER, device, password, sandbox_env, ssh_port  # noqa: F401 (fixture)
+
+PROBE = pathlib.Path(BINARY).resolve().parents[1] / "tests" / "tunnel_probe"
+CLIENTS = 50
+DOCUMENTS = 8
+DOCUMENT_SIZE = 256 * 1024  # 2 MiB down per client
+NEEDLE_SIZE = 512 * 1024  # half a MiB up, and back down once matched
+TIMEOUT = 120
+
+
+def blob(size, seed):
+    return (("%07d;" % seed) * (size // 8 + 1))[:size]
+
+
+def op_msg(request_id, command):
+    payload = struct.pack("<IB", 0, 0) + bson.encode(command)
+    return struct.pack("<iiii", 16 + len(payload), request_id, 0, 2013) + payload
+
+
+def read_exactly(sock, n):
+    chunks = []
+    while n:
+        chunk = sock.recv(min(n, 1 << 20))
+        if not chunk:
+            raise ConnectionError("connection closed early")
+        chunks.append(chunk)
+        n -= len(chunk)
+    return b"".join(chunks)
+
+
+def counts(pid):
+    return (len(os.listdir("/proc/%d/task" % pid)), len(os.listdir("/proc/%d/fd" % pid)))
+
+
+@pytest.fixture
+def probe():
+    env = dict(sandbox_env(), TUNNEL_PROBE_PASSWORD=password())
+    with tempfile.TemporaryFile() as log:
+        proc = subprocess.Popen([str(PROBE), "%s@127.0.0.1:%d" % (USER, ssh_port()),
+                                 "127.0.0.1:27117"], env=env, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=log)
+        try:
+            port = int(proc.stdout.readline())
+            yield port, proc, log
+        finally:
+            if proc.poll() is None:
+                proc.stdin.close()
+                try:
+                    proc.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+
+
+def test_fifty_clients_at_once_through_one_tunnel(device, probe):
+    port, proc, log = probe
+    documents = [SON([("_id", i), ("blob", blob(DOCUMENT_SIZE, i))]) for i in range(DOCUMENTS)]
+    device.load_fixture("ace", "load", documents)
+    # A needle comes back only when the server got it intact.
+    needles = [blob(NEEDLE_SIZE, 1000 + i) for i in range(CLIENTS)]
+    device.load_fixture("ace", "needles", [SON([("_id", i), ("key", n)]) for i, n in enumerate(needles)])
+    baseline = counts(proc.pid)
+
+    results, errors = [None] * CLIENTS, []
+    go = threading.Barrier(CLIENTS)
+
+    def client(i):
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT) as sock:
+                go.wait(timeout=TIMEOUT)
+                sock.sendall(op_msg(1, SON([("find", "needles"), ("$db", "ace"),
+                                            ("filter", {"key": needles[i]})]))
+                             + op_msg(2, SON([("find", "load"), ("$db", "ace"),
+                                              ("sort", {"_id": 1})])))
+                replies = []
+                for request_id in (1, 2):
+                    length, = struct.unpack("<i", read_exactly(sock, 4))
+                    reply = read_exactly(sock, length - 4)
+                    assert struct.unpack("<i", reply[4:8])[0] == request_id
+                    replies.append(bson.decode(reply[17:]))
+                results[i] = replies
+        except Exception as e:  # noqa: BLE001 (reported below)
+            errors.append((i, repr(e)))
+
+    began = time.monotonic()
+    threads = [threading.Thread(target=client, args=(i,)) for i in range(CLIENTS)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(timeout=TIMEOUT)
+    took = time.monotonic() - began
+    assert not [t for t in threads if t.is_alive()], "clients still waiting: a deadlock"
+    assert not errors, errors[:5]
+    assert proc.poll() is None, "the tunnel ended"
+
+    for i, (found, loaded) in enumerate(results):
+        # Up: the server matched the needle, so it got every byte of it.
+        assert found["cursor"]["firstBatch"] == [{"_id": i, "key": needles[i]}]
+        # Down: every document, byte for byte.
+        assert loaded["cursor"]["firstBatch"] == documents
+    moved = CLIENTS * (DOCUMENTS * DOCUMENT_SIZE + 2 * NEEDLE_SIZE) / 1e6
+    print("%d clients moved %.0f MB in %.1f s" % (CLIENTS, moved, took))
+
+    # With the clients gone, each forwarded connection ends and lets go of its
+    # thread, SSH session and sockets.
+    deadline = time.monotonic() + 30
+    while counts(proc.pid) != baseline and time.monotonic() < deadline:
+        time.sleep(0.1)
+    assert counts(proc.pid) == baseline, "threads and descriptors before %s, after %s" % (
+        baseline, counts(proc.pid))
+
+    log.seek(0)
+    lines = log.read().decode("utf-8", "replace").splitlines()
+    assert sum("accepted connection from" in line for line in lines) == CLIENTS
+    assert sum(line.endswith("(1 of 2)") for line in lines) == CLIENTS
+    assert not [line for line in lines if "error" in line], lines
