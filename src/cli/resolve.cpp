@@ -13,18 +13,22 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-// Whether a flag-looking argument takes the next argument as its value.
-bool ConsumesNext(const std::vector<Flag*>& flags, const std::string& arg) {
+// Whether a flag-looking argument takes the next argument as its value. A
+// flag unknown here (one of a subcommand, or --help before it exists) takes
+// any word but never another flag: it would leave that flag's value, say the
+// password of "--fixed -p secret clients", to be reported as a command name.
+bool ConsumesNext(const std::vector<Flag*>& flags, const std::string& arg, std::string_view next) {
   if (arg.find('=') != std::string::npos) return false;
+  Flag* flag = nullptr;
   if (StartsWith(arg, "--")) {
-    Flag* flag = FindByName(flags, std::string_view(arg).substr(2));
-    return !flag || flag->noOptDefault.empty();
+    flag = FindByName(flags, std::string_view(arg).substr(2));
+  } else if (arg.size() == 2 && arg[0] == '-') {
+    flag = FindByShorthand(flags, arg[1]);
+  } else {
+    return false;
   }
-  if (arg.size() == 2 && arg[0] == '-') {
-    Flag* flag = FindByShorthand(flags, arg[1]);
-    return !flag || flag->noOptDefault.empty();
-  }
-  return false;
+  if (!flag) return !StartsWith(next, "-");
+  return flag->noOptDefault.empty();
 }
 
 // Calls visit with the index of every argument that is neither a flag nor a
@@ -36,7 +40,7 @@ void ForEachWord(const Command& command, const Args& args, Visit visit) {
     const std::string& arg = args[i];
     if (arg == "--") return;
     if (StartsWith(arg, "-")) {
-      if (ConsumesNext(flags, arg)) ++i;
+      if (ConsumesNext(flags, arg, i + 1 < args.size() ? args[i + 1] : "")) ++i;
       continue;
     }
     if (visit(i)) return;

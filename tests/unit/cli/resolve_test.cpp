@@ -58,22 +58,27 @@ TEST_P(ResolveTest, FindsCommand) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResolveTest,
-    testing::Values(ResolveCase{{}, "app", {}}, ResolveCase{{"--debug"}, "app", {"--debug"}},
-                    ResolveCase{{"clients"}, "app clients", {}},
-                    ResolveCase{{"-a", "10.0.0.1", "clients"}, "app clients", {"-a", "10.0.0.1"}},
-                    ResolveCase{{"--debug", "clients", "-f"}, "app clients", {"--debug", "-f"}},
-                    // -v and -h are unknown at this point and take "clients" as a value.
-                    ResolveCase{{"-v", "clients"}, "app", {"-v", "clients"}},
-                    ResolveCase{{"-h", "clients"}, "app", {"-h", "clients"}},
-                    ResolveCase{
-                        {"--address", "ping", "clients"}, "app clients", {"--address", "ping"}},
-                    ResolveCase{{"--address=ping", "clients"}, "app clients", {"--address=ping"}},
-                    ResolveCase{{"ping", "extra", "words"}, "app ping", {"extra", "words"}},
-                    ResolveCase{{"docs"}, "app docs", {}},
-                    ResolveCase{{"genFigSpec"}, "app generate-fig-spec", {}},
-                    ResolveCase{{"completion", "bash", "extra"}, "app completion bash", {"extra"}},
-                    ResolveCase{{"--", "clients"}, "app", {"--", "clients"}},
-                    ResolveCase{{"clients", "clients"}, "app clients", {"clients"}}));
+    testing::Values(
+        ResolveCase{{}, "app", {}}, ResolveCase{{"--debug"}, "app", {"--debug"}},
+        ResolveCase{{"clients"}, "app clients", {}},
+        ResolveCase{{"-a", "10.0.0.1", "clients"}, "app clients", {"-a", "10.0.0.1"}},
+        ResolveCase{{"--debug", "clients", "-f"}, "app clients", {"--debug", "-f"}},
+        // -v and -h are unknown at this point and take "clients" as a value.
+        ResolveCase{{"-v", "clients"}, "app", {"-v", "clients"}},
+        ResolveCase{{"-h", "clients"}, "app", {"-h", "clients"}},
+        // ... but never another flag, whose value would then be
+        // taken for a command name and shown in the error.
+        ResolveCase{{"-h", "-a", "secret"}, "app", {"-h", "-a", "secret"}},
+        ResolveCase{{"-f", "-a", "secret", "clients"}, "app clients", {"-f", "-a", "secret"}},
+        ResolveCase{{"--bogus", "--debug", "ping"}, "app ping", {"--bogus", "--debug"}},
+        ResolveCase{{"--address", "ping", "clients"}, "app clients", {"--address", "ping"}},
+        ResolveCase{{"--address=ping", "clients"}, "app clients", {"--address=ping"}},
+        ResolveCase{{"ping", "extra", "words"}, "app ping", {"extra", "words"}},
+        ResolveCase{{"docs"}, "app docs", {}},
+        ResolveCase{{"genFigSpec"}, "app generate-fig-spec", {}},
+        ResolveCase{{"completion", "bash", "extra"}, "app completion bash", {"extra"}},
+        ResolveCase{{"--", "clients"}, "app", {"--", "clients"}},
+        ResolveCase{{"clients", "clients"}, "app clients", {"clients"}}));
 
 TEST(Resolve, RecordsTheNameCalledBy) {
   Tree tree;
