@@ -10,6 +10,21 @@
 namespace cmd {
 namespace {
 
+// The JSON export needs each document only once, in retrieval order: it is
+// written into the text as it arrives and dropped, so a large collection is
+// held once, as text, rather than also as documents.
+Status DumpJson(const db::Collection& collection, const std::string& outputPath) {
+  render::JsonArrayWriter json;
+  Status retrieved = db::ForEachDocument(collection, db::BsonDocument(), [&json](db::Document&& d) {
+    json.Add(d);
+    return Status::Ok();
+  });
+  if (!retrieved.ok()) return retrieved;
+  std::vector<std::string_view> parts = json.Finish();
+  parts.push_back("\n");
+  return WriteResult(outputPath, parts);
+}
+
 Status RunDump(Program& program, const cli::Args& args) {
   const Options& options = program.options;
   if (args.size() < 2) return Status::Error("must specify database and collection");
@@ -18,19 +33,15 @@ Status RunDump(Program& program, const cli::Args& args) {
   }
   if (!program.mongoClient) return Status::Error("no database connection");
   db::Collection collection(*program.mongoClient, args[0], args[1]);
+  if (!options.dumpTable) return DumpJson(collection, options.dumpOutput);
   Result<db::Documents> documents = db::AllDocuments(collection);
   if (!documents.ok()) return documents.status();
-  std::string text;
-  if (options.dumpTable) {
-    std::vector<std::string> fields(args.begin() + 2, args.end());
-    text = render::RenderDocuments(documents.value(), fields, options.renderMode,
-                                   render::TableStyleSpecFor(options.tableStyle),
-                                   render::ColorOutput());
-  } else {
-    text = render::WriteJson(documents.value());
-  }
-  text += '\n';
-  return WriteResult(options.dumpOutput, text);
+  std::vector<std::string> fields(args.begin() + 2, args.end());
+  std::string text =
+      render::RenderDocuments(documents.value(), fields, options.renderMode,
+                              render::TableStyleSpecFor(options.tableStyle), render::ColorOutput());
+  const std::string_view parts[] = {text, "\n"};
+  return WriteResult(options.dumpOutput, parts);
 }
 
 }  // namespace

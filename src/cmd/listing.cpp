@@ -19,8 +19,8 @@ Status RunListing(Program& program, const Listing& listing, const db::BsonDocume
   std::string text = render::RenderDocuments(
       documents.value(), {"fixed_ip", "name", "hostname", "mac"}, options.renderMode,
       render::TableStyleSpecFor(options.tableStyle), render::ColorOutput());
-  text += '\n';
-  return WriteResult(listing.outputPath, text);
+  const std::string_view parts[] = {text, "\n"};
+  return WriteResult(listing.outputPath, parts);
 }
 
 }  // namespace cmd

@@ -26,8 +26,8 @@ Output::~Output() {
   if (!path_.empty() && fd_ >= 0) ::close(fd_);
 }
 
-Status Output::Write(std::string_view text) {
-  return WriteAll(fd_, text);
+Status Output::Write(std::span<const std::string_view> parts) {
+  return WriteAll(fd_, parts);
 }
 
 Status Output::Close() {
@@ -37,10 +37,10 @@ Status Output::Close() {
   return Status::Ok();
 }
 
-Status WriteResult(const std::string& path, std::string_view text) {
+Status WriteResult(const std::string& path, std::span<const std::string_view> parts) {
   Result<Output> output = Output::Open(path);
   if (!output.ok()) return output.status();
-  Status written = output.value().Write(text);
+  Status written = output.value().Write(parts);
   Status closed = output.value().Close();
   return written.ok() ? closed : written;
 }

@@ -3,6 +3,7 @@
 // 0666 less the umask, cut to zero length).
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,8 @@ class Output {
   Output& operator=(const Output&) = delete;
   ~Output();
 
-  // Writes the whole text with one call, unbuffered.
-  Status Write(std::string_view text);
+  // Writes the parts as one text, with one call, unbuffered.
+  Status Write(std::span<const std::string_view> parts);
 
   // Closes a file and reports a failed close (the data may not have reached
   // the disk); nothing to do for standard output.
@@ -35,8 +36,8 @@ class Output {
   std::string path_;  // empty for standard output
 };
 
-// Opens the destination, writes text, closes it: the last step of a data
-// command, taken only once its whole result is ready.
-Status WriteResult(const std::string& path, std::string_view text);
+// Opens the destination, writes the text given in parts, closes it: the last
+// step of a data command, taken only once its whole result is ready.
+Status WriteResult(const std::string& path, std::span<const std::string_view> parts);
 
 }  // namespace cmd

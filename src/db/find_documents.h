@@ -1,7 +1,10 @@
 // FindDocuments and AllDocuments: every document of a collection that a
 // filter selects, in the order the server returns them, each converted to a
-// Document (see document_from_bson.h).
+// Document (see document_from_bson.h). ForEachDocument hands them over one
+// at a time, for callers that need not hold them all.
 #pragma once
+
+#include <functional>
 
 #include "base/status.h"
 #include "db/bson_document.h"
@@ -10,11 +13,20 @@
 
 namespace db {
 
-// Runs a find with the filter and no options and reads the cursor to its
-// end. Returns the whole result, or the first error (the client's message
-// unchanged) and no documents: a failed find, a cursor that fails on a later
-// batch, or a document that cannot be converted. A database or collection
-// that does not exist gives an empty result.
+// Takes each document in turn; an error it returns ends the walk.
+using DocumentSink = std::function<Status(Document&&)>;
+
+// Runs a find with the filter and no options, reads the cursor to its end
+// and gives each converted document to sink as the cursor delivers it.
+// Returns the first error: a failed find, a cursor that fails on a later
+// batch (the client's message unchanged), a document that cannot be
+// converted, or the sink's own. Documents already given stay given, so a
+// caller that must show all or nothing keeps what it made until this
+// returns. A database or collection that does not exist gives no documents.
+Status ForEachDocument(const Collection& collection, const BsonDocument& filter,
+                       const DocumentSink& sink);
+
+// The whole result of ForEachDocument, or its error and no documents.
 Result<Documents> FindDocuments(const Collection& collection, const BsonDocument& filter);
 
 // FindDocuments with the empty filter.

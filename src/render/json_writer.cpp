@@ -180,18 +180,48 @@ void AppendJson(std::string& out, const Document& value, std::size_t depth) {
   }
 }
 
+namespace {
+
+// One document as an element of the top-level array.
+void AppendElement(std::string& out, const Document& document, bool first) {
+  out.append(first ? "[\n" : ",\n");
+  AppendIndent(out, 1);
+  AppendJson(out, document, 1);
+}
+
+constexpr std::string_view kNoDocuments = "null";
+constexpr std::string_view kEnd = "\n]";
+
+// Blocks are large enough to make the parts few, small enough that the
+// space a block leaves unused does not count.
+constexpr std::size_t kBlockSize = 1 << 20;
+
+}  // namespace
+
 std::string WriteJson(const std::vector<Document>& documents) {
-  if (documents.empty()) return "null";
+  if (documents.empty()) return std::string(kNoDocuments);
   std::string out;
   out.reserve(documents.size() * 256);
-  out.append("[\n");
-  for (std::size_t i = 0; i < documents.size(); ++i) {
-    if (i > 0) out.append(",\n");
-    AppendIndent(out, 1);
-    AppendJson(out, documents[i], 1);
-  }
-  out.append("\n]");
+  for (std::size_t i = 0; i < documents.size(); ++i) AppendElement(out, documents[i], i == 0);
+  out.append(kEnd);
   return out;
+}
+
+void JsonArrayWriter::Add(const Document& document) {
+  if (blocks_.empty() || blocks_.back().size() >= kBlockSize) {
+    blocks_.emplace_back();
+    // Room for the block and a typical last document, so that the block is
+    // seldom reallocated.
+    blocks_.back().reserve(kBlockSize + kBlockSize / 16);
+  }
+  AppendElement(blocks_.back(), document, count_++ == 0);
+}
+
+std::vector<std::string_view> JsonArrayWriter::Finish() {
+  if (count_ == 0) return {kNoDocuments};
+  std::vector<std::string_view> parts(blocks_.begin(), blocks_.end());
+  parts.push_back(kEnd);
+  return parts;
 }
 
 }  // namespace render

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "render/document.h"
@@ -13,6 +14,23 @@ namespace render {
 // The documents as one JSON array, or "null" when there are none; empty maps
 // and lists are written "{}" and "[]". No line feed at the end.
 std::string WriteJson(const std::vector<Document>& documents);
+
+// The same text as WriteJson, built one document at a time, for results too
+// large to hold both as documents and as text: each document can be dropped
+// once added, and the text grows in blocks that are never moved or copied,
+// so memory stays close to the size of the text.
+class JsonArrayWriter {
+ public:
+  void Add(const Document& document);
+
+  // The whole text, as consecutive parts to be written in order; they point
+  // into this writer, which must outlive them. Call once, after the last Add.
+  std::vector<std::string_view> Finish();
+
+ private:
+  std::vector<std::string> blocks_;
+  std::size_t count_ = 0;
+};
 
 // Appends one value in the same layout, its first line already indented by
 // `depth` levels (nested lines are indented further).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace render {
@@ -129,6 +130,50 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WriteJson, TopLevelValuesThatAreNotMaps) {
   EXPECT_EQ(WriteJson({Document(nullptr), Document("x")}), "[\n  null,\n  \"x\"\n]");
+}
+
+std::string Joined(const std::vector<std::string_view>& parts) {
+  std::string text;
+  for (std::string_view part : parts) text += part;
+  return text;
+}
+
+TEST(JsonArrayWriter, NoDocumentsIsNull) {
+  JsonArrayWriter writer;
+  EXPECT_EQ(Joined(writer.Finish()), "null");
+}
+
+TEST(JsonArrayWriter, DocumentsAddedOneByOne) {
+  JsonArrayWriter writer;
+  writer.Add({{"b", "x<y"}, {"a", Document::array({1.0, Document::object()})}});
+  writer.Add(Document::object());
+  EXPECT_EQ(Joined(writer.Finish()),
+            "[\n"
+            "  {\n"
+            "    \"a\": [\n"
+            "      1,\n"
+            "      {}\n"
+            "    ],\n"
+            "    \"b\": \"x\\u003cy\"\n"
+            "  },\n"
+            "  {}\n"
+            "]");
+}
+
+// Enough documents to fill several of the writer's blocks: the text must be
+// the one WriteJson gives for the same list, with no seam at the block ends.
+TEST(JsonArrayWriter, SameTextAsWriteJsonAcrossBlocks) {
+  std::vector<Document> docs;
+  JsonArrayWriter writer;
+  for (int i = 0; i < 40000; ++i) {
+    docs.push_back({{"n", static_cast<double>(i)},
+                    {"name", "client " + std::to_string(i)},
+                    {"tags", Document::array({"lan", i % 2 == 0})}});
+    writer.Add(docs.back());
+  }
+  const std::vector<std::string_view> parts = writer.Finish();
+  EXPECT_GT(parts.size(), 3u);
+  EXPECT_EQ(Joined(parts), WriteJson(docs));
 }
 
 }  // namespace
