@@ -155,8 +155,9 @@ def test_sshd_killed_mid_dump(device, workdir, to_file):
             proc.kill()
             proc.wait()
     outcome = Outcome(subprocess.CompletedProcess(args, proc.returncode, out, err))
-    assert outcome.status != 0, outcome
-    assert outcome.out == "", outcome
+    # The database client's own error for the connection it lost.
+    assert_failed_cleanly(outcome)
+    assert outcome.err.startswith('Error: Failed to send "getMore" command'), outcome
     assert target.read_text() == "previous content\n"
     # The listener lives on: the next command gets through.
     device.fail_point_off()
@@ -166,18 +167,32 @@ def test_sshd_killed_mid_dump(device, workdir, to_file):
 # --- the database drops or refuses connections -----------------------------------------
 
 
+@pytest.mark.parametrize("fault", ["dropped-connection", "error-reply"])
 @pytest.mark.parametrize("command,args", [
     ("find", ["dump", "ace", "user"]),
     ("getMore", ["dump", "ace", "user"]),
+    ("getMore", ["dump", "-o", "out.json", "ace", "user"]),
     ("find", ["clients"]),
+    ("find", ["devices", "-o", "out.txt"]),
     ("listDatabases", ["list"]),
     ("listCollections", ["list"]),
 ])
-def test_database_drops_connection(device, workdir, command, args):
+def test_database_command_fails(device, workdir, fault, command, args):
+    # Three documents a batch, so a dump needs getMore.
     device.load_fixture("ace", "user", [{"_id": i, "name": "n%d" % i} for i in range(10)])
+    device.load_fixture("ace", "device", [{"_id": i, "ip": "10.0.0.%d" % i} for i in range(10)])
     device.configure(first_batch_size=3, batch_size=3)
-    device.fail_point([command], mode="alwaysOn", close_connection=True)
-    assert_failed_cleanly(lanscry(workdir, *args))
+    if fault == "dropped-connection":
+        device.fail_point([command], mode="alwaysOn", close_connection=True)
+    else:
+        device.fail_point([command], mode="alwaysOn", error_code=8,
+                          errmsg="%s failed by the fault test" % command)
+    outcome = lanscry(workdir, *args)
+    assert_failed_cleanly(outcome)
+    if fault == "error-reply":
+        assert outcome.err.startswith("Error: %s failed by the fault test\n" % command), outcome
+    # Nothing partial: no output file either.
+    assert not list(workdir.iterdir()), list(workdir.iterdir())
 
 
 @pytest.mark.parametrize("args", [["ping"], ["dump", "ace", "user"], ["list"]])
