@@ -51,6 +51,20 @@ Result<int> ConnectTcp(const Endpoint& server) {
   return Status::Error(prefix + "connect: " + std::strerror(error));
 }
 
+// Only modern algorithms, fastest first where the server offers several:
+// AES-GCM runs on the processor's AES instructions and needs no separate
+// MAC; ChaCha20-Poly1305 is as safe and quicker without them. The MACs
+// matter only for the CTR ciphers and are all encrypt-then-MAC.
+constexpr const char* kKeyExchanges =
+    "curve25519-sha256,curve25519-sha256@libssh.org,ecdh-sha2-nistp256,ecdh-sha2-nistp384,"
+    "ecdh-sha2-nistp521,diffie-hellman-group16-sha512,diffie-hellman-group18-sha512,"
+    "diffie-hellman-group14-sha256";
+constexpr const char* kCiphers =
+    "aes128-gcm@openssh.com,aes256-gcm@openssh.com,chacha20-poly1305@openssh.com,aes128-ctr,"
+    "aes256-ctr";
+constexpr const char* kMacs =
+    "hmac-sha2-256-etm@openssh.com,hmac-sha2-512-etm@openssh.com,hmac-sha2-256,hmac-sha2-512";
+
 }  // namespace
 
 Session::~Session() {
@@ -102,7 +116,12 @@ Status Session::Configure(const Endpoint& server, const ClientConfig& config) {
       ssh_options_set(session_, SSH_OPTIONS_PORT, &port) != SSH_OK ||
       ssh_options_set(session_, SSH_OPTIONS_USER, config.user.c_str()) != SSH_OK ||
       ssh_options_set(session_, SSH_OPTIONS_SSH_DIR, config.sshDir.c_str()) != SSH_OK ||
-      ssh_options_set(session_, SSH_OPTIONS_KNOWNHOSTS, config.knownHostsFile.c_str()) != SSH_OK) {
+      ssh_options_set(session_, SSH_OPTIONS_KNOWNHOSTS, config.knownHostsFile.c_str()) != SSH_OK ||
+      ssh_options_set(session_, SSH_OPTIONS_KEY_EXCHANGE, kKeyExchanges) != SSH_OK ||
+      ssh_options_set(session_, SSH_OPTIONS_CIPHERS_C_S, kCiphers) != SSH_OK ||
+      ssh_options_set(session_, SSH_OPTIONS_CIPHERS_S_C, kCiphers) != SSH_OK ||
+      ssh_options_set(session_, SSH_OPTIONS_HMAC_C_S, kMacs) != SSH_OK ||
+      ssh_options_set(session_, SSH_OPTIONS_HMAC_S_C, kMacs) != SSH_OK) {
     return LibsshError(session_);
   }
   return Status::Ok();
