@@ -117,7 +117,18 @@ std::string AddressKey(const Document& document, const std::string& field) {
 }
 
 void SortByIp(Documents& documents, const std::string& field) {
-  std::stable_sort(documents.begin(), documents.end(), IpSort(field));
+  // The same order as a stable sort with IpSort, but each key is worked out
+  // once instead of at every comparison.
+  std::vector<std::pair<std::string, size_t>> keyed;
+  keyed.reserve(documents.size());
+  for (size_t i = 0; i < documents.size(); ++i)
+    keyed.emplace_back(AddressKey(documents[i], field), i);
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  Documents sorted;
+  sorted.reserve(documents.size());
+  for (const auto& [key, index] : keyed) sorted.push_back(std::move(documents[index]));
+  documents = std::move(sorted);
 }
 
 }  // namespace db
