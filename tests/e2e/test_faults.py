@@ -296,7 +296,10 @@ KNOWN_HOSTS_FAULTS = {
     "other-key-type": other_type_key,
     # A revoked key must never pass, even though it is the one the server has.
     "revoked-key": lambda p: p.write_text("@revoked [127.0.0.1]:%d %s\n" % (ssh_port(), sandbox_key())),
+    # No .ssh directory at all.
+    "no-ssh-directory": lambda p: p.parent.rmdir(),
     # The file cannot be read: a directory in its place, or a dangling link.
+    # (Tests run as root, for whom a mode of 000 hides nothing.)
     "unreadable-directory": lambda p: p.mkdir(),
     "dangling-link": lambda p: p.symlink_to(p.parent / "nowhere"),
     # Garbage, and an empty file.
