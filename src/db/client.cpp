@@ -11,9 +11,10 @@ namespace {
 void InitLibrary() {
   static std::once_flag once;
   std::call_once(once, [] {
-    mongoc_init();
-    // Only the program's own texts may reach the output streams.
+    // Only the program's own texts may reach the output streams; silenced
+    // before initialising, which itself may warn (about its counters).
     mongoc_log_set_handler(nullptr, nullptr);
+    mongoc_init();
     // A server connection closed under a write must give an error, not
     // kill the process.
     ::signal(SIGPIPE, SIG_IGN);
