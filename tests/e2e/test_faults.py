@@ -148,7 +148,10 @@ def test_sshd_killed_mid_dump(device, workdir, to_file):
         sessions = sshd_sessions_of(proc.pid)
         assert sessions, "no sshd session serves the dump"
         for pid in sessions:
-            os.kill(pid, signal.SIGKILL)
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass  # a child that ended with its session
         out, err = proc.communicate(timeout=TIMEOUT)
     finally:
         if proc.poll() is None:
