@@ -5,6 +5,7 @@
 #include "cli/console.h"
 #include "cli/execute.h"
 #include "cmd/commands.h"
+#include "db/client.h"
 #include "render/table_style.h"
 #include "render/width.h"
 
@@ -13,6 +14,7 @@
 #endif
 
 int main(int argc, char** argv) {
+  db::InitLibrary();
   // A closed pipe or tunnel socket must surface as a write error, not end
   // the process.
   std::signal(SIGPIPE, SIG_IGN);

@@ -2,26 +2,33 @@
 
 #include <mongoc/mongoc.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <mutex>
+#include <string>
 
 namespace db {
-namespace {
 
 void InitLibrary() {
   static std::once_flag once;
   std::call_once(once, [] {
     // Only the program's own texts may reach the output streams; silenced
-    // before initialising, which itself may warn (about its counters).
+    // before initialising, which itself may warn.
     mongoc_log_set_handler(nullptr, nullptr);
     mongoc_init();
+    // The library keeps performance counters in a shared-memory file named
+    // after the process, created when it is loaded and removed only by its
+    // exit-time clean-up, which this program never runs (it ends with
+    // _Exit). Removing the name now keeps the mapping but leaves nothing
+    // behind, however the process ends.
+    std::string counters = "/mongoc-" + std::to_string(static_cast<unsigned>(::getpid()));
+    ::shm_unlink(counters.c_str());
     // A server connection closed under a write must give an error, not
     // kill the process.
     ::signal(SIGPIPE, SIG_IGN);
   });
 }
-
-}  // namespace
 
 Client::~Client() {
   if (client_ != nullptr) mongoc_client_destroy(client_);

@@ -13,6 +13,11 @@ typedef struct _mongoc_client_t mongoc_client_t;
 
 namespace db {
 
+// Sets the database library up for this process: silences its logging and
+// leaves no shared-memory file behind. Call first thing in main; Connect
+// calls it too.
+void InitLibrary();
+
 class Client {
  public:
   ~Client();

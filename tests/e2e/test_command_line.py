@@ -323,3 +323,14 @@ def test_hidden_docs_runs_but_is_not_listed(lanscry):
     assert outcome.status == 0
     assert outcome.out.startswith("Generate markdown documentation\n\nUsage:\n  lanscry docs [flags]\n")
     assert '  -o, --output string   Output path (default "./docs")\n' in outcome.out
+
+
+def test_leaves_no_shared_memory_behind(workdir):
+    """The database library's per-process counters file must not outlive us."""
+    import os
+    import subprocess
+    from conftest import BINARY, offline_env
+    proc = subprocess.Popen([BINARY, "--version"], env=offline_env(workdir),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    assert proc.wait(timeout=30) == 0
+    assert not os.path.exists(f"/dev/shm/mongoc-{proc.pid}")
