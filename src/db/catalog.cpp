@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "db/bson_document.h"
 #include "db/cursor.h"
 
 namespace db {
@@ -37,24 +38,14 @@ int64_t SizeField(const bson_t* document) {
   }
 }
 
-// Reads a cursor to its end, handing each document to take; fails with the
-// cursor's error (which includes a failed first command).
-template <class Take>
-Status Drain(mongoc_cursor_t* cursor, Take take) {
-  const bson_t* document = nullptr;
-  while (mongoc_cursor_next(cursor, &document)) take(document);
-  bson_error_t error;
-  if (mongoc_cursor_error(cursor, &error)) return Status::Error(error.message);
-  return Status::Ok();
-}
-
 }  // namespace
 
 Result<std::vector<DatabaseEntry>> ListDatabases(const Client& client) {
   Cursor cursor(mongoc_client_find_databases_with_opts(client.handle(), nullptr));
   std::vector<DatabaseEntry> databases;
-  Status drained = Drain(cursor.get(), [&](const bson_t* entry) {
-    databases.push_back(DatabaseEntry{TextField(entry, "name"), SizeField(entry)});
+  Status drained = ReadToEnd(cursor.get(), [&](const bson_t& entry) {
+    databases.push_back(DatabaseEntry{TextField(&entry, "name"), SizeField(&entry)});
+    return Status::Ok();
   });
   if (!drained.ok()) return drained;
   return databases;
@@ -64,12 +55,13 @@ Result<std::vector<std::string>> ListCollectionNames(const Client& client,
                                                      const std::string& database) {
   std::unique_ptr<mongoc_database_t, DatabaseDeleter> handle(
       mongoc_client_get_database(client.handle(), database.c_str()));
-  bson_t* options = BCON_NEW("nameOnly", BCON_BOOL(true));
-  Cursor cursor(mongoc_database_find_collections_with_opts(handle.get(), options));
-  bson_destroy(options);
+  BsonDocument options(BCON_NEW("nameOnly", BCON_BOOL(true)));
+  Cursor cursor(mongoc_database_find_collections_with_opts(handle.get(), options.get()));
   std::vector<std::string> names;
-  Status drained =
-      Drain(cursor.get(), [&](const bson_t* entry) { names.push_back(TextField(entry, "name")); });
+  Status drained = ReadToEnd(cursor.get(), [&](const bson_t& entry) {
+    names.push_back(TextField(&entry, "name"));
+    return Status::Ok();
+  });
   if (!drained.ok()) return drained;
   return names;
 }

@@ -1,10 +1,12 @@
 // Cursor: libmongoc's mongoc_cursor_t behind RAII, so that every way out of
-// an operation closes it.
+// an operation closes it, and the one way to read a cursor to its end.
 #pragma once
 
 #include <mongoc/mongoc.h>
 
 #include <memory>
+
+#include "base/status.h"
 
 namespace db {
 
@@ -13,5 +15,21 @@ struct CursorDeleter {
 };
 
 using Cursor = std::unique_ptr<mongoc_cursor_t, CursorDeleter>;
+
+// Gives each document of the cursor to take (const bson_t& -> Status) until
+// the result ends; take's error ends the walk. Fails with the cursor's own
+// error, which covers a failed first command and a batch that could not be
+// fetched: both also end mongoc_cursor_next's loop, and only the error
+// tells them apart from the end of the result.
+template <class Take>
+Status ReadToEnd(mongoc_cursor_t* cursor, Take take) {
+  const bson_t* document = nullptr;
+  while (mongoc_cursor_next(cursor, &document)) {
+    if (Status taken = take(*document); !taken.ok()) return taken;
+  }
+  bson_error_t error;
+  if (mongoc_cursor_error(cursor, &error)) return Status::Error(error.message);
+  return Status::Ok();
+}
 
 }  // namespace db

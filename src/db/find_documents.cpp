@@ -13,17 +13,11 @@ Status ForEachDocument(const Collection& collection, const BsonDocument& filter,
                        const DocumentSink& sink) {
   Cursor cursor(
       mongoc_collection_find_with_opts(collection.handle(), filter.get(), nullptr, nullptr));
-  const bson_t* raw = nullptr;
-  while (mongoc_cursor_next(cursor.get(), &raw)) {
-    Result<Document> document = DocumentFromBson(*raw);
+  return ReadToEnd(cursor.get(), [&sink](const bson_t& raw) {
+    Result<Document> document = DocumentFromBson(raw);
     if (!document.ok()) return document.status();
-    if (Status s = sink(std::move(document).value()); !s.ok()) return s;
-  }
-  // The loop also ends when a batch cannot be fetched; only the cursor's
-  // error tells that apart from the end of the result.
-  bson_error_t error;
-  if (mongoc_cursor_error(cursor.get(), &error)) return Status::Error(error.message);
-  return Status::Ok();
+    return sink(std::move(document).value());
+  });
 }
 
 Result<Documents> FindDocuments(const Collection& collection, const BsonDocument& filter) {
