@@ -1,9 +1,10 @@
 // Walking a UTF-8 text code point by code point.
 #pragma once
 
-#include <utf8proc.h>
-
+#include <cstdint>
 #include <string_view>
+
+#include "base/utf8.h"
 
 namespace cli {
 
@@ -12,18 +13,12 @@ namespace cli {
 // byte. Stops early when visit returns false.
 template <class Visit>
 void ForEachCodePoint(std::string_view text, Visit visit) {
-  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-  const auto size = static_cast<utf8proc_ssize_t>(text.size());
-  utf8proc_ssize_t pos = 0;
-  while (pos < size) {
-    utf8proc_int32_t cp;
-    utf8proc_ssize_t n = utf8proc_iterate(bytes + pos, size - pos, &cp);
-    if (n < 0) {
-      cp = -1;
-      n = 1;
-    }
-    if (!visit(cp, bytes[pos])) return;
-    pos += n;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    DecodedCodePoint decoded = DecodeUtf8(text, pos);
+    int32_t cp = decoded.size == 0 ? -1 : static_cast<int32_t>(decoded.codePoint);
+    if (!visit(cp, static_cast<unsigned char>(text[pos]))) return;
+    pos += decoded.size == 0 ? 1 : decoded.size;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "cli/enum_option.h"
 
+#include <utf8proc.h>
+
 #include "cli/code_points.h"
 
 namespace cli {
@@ -12,9 +14,7 @@ std::string LowerCase(std::string_view text) {
       out += static_cast<char>(byte);
       return true;
     }
-    utf8proc_uint8_t encoded[4];
-    auto length = utf8proc_encode_char(utf8proc_tolower(cp), encoded);
-    out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(length));
+    AppendUtf8(out, static_cast<char32_t>(utf8proc_tolower(cp)));
     return true;
   });
   return out;

@@ -58,9 +58,7 @@ void AppendEscaped(std::string& out, utf8proc_int32_t cp, unsigned char byte, ch
     return;
   }
   if (IsPrintable(cp)) {
-    utf8proc_uint8_t encoded[4];
-    auto n = utf8proc_encode_char(cp, encoded);
-    out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(n));
+    AppendUtf8(out, static_cast<char32_t>(cp));
     return;
   }
   switch (cp) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
+
 namespace db {
 namespace {
 
@@ -14,33 +16,13 @@ const Status kCorrupt = Status::Error("corrupt BSON document");
 
 // Stored texts reach the tables and the JSON export as valid UTF-8: each
 // byte that does not start a well-formed sequence becomes U+FFFD.
-std::size_t WellFormedLength(const unsigned char* s, std::size_t left) {
-  unsigned char c = s[0];
-  if (c < 0x80) return 1;
-  auto cont = [&](std::size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-    return i < left && s[i] >= lo && s[i] <= hi;
-  };
-  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
-    unsigned char hi = c == 0xED ? 0x9F : 0xBF;
-    return cont(1, lo, hi) && cont(2) ? 3 : 0;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
-    unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
-    return cont(1, lo, hi) && cont(2) && cont(3) ? 4 : 0;
-  }
-  return 0;
-}
-
 std::string Utf8Text(const char* data, std::size_t size) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+  std::string_view bytes(data, size);
   std::string text;
   text.reserve(size);
   std::size_t i = 0;
   while (i < size) {
-    std::size_t n = WellFormedLength(bytes + i, size - i);
+    std::size_t n = DecodeUtf8(bytes, i).size;
     if (n == 0) {
       text += "\xEF\xBF\xBD";
       ++i;

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "base/utf8.h"
 #include "render/number_format.h"
-#include "render/utf8.h"
 
 namespace render {
 namespace {

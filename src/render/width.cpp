@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "render/utf8.h"
+#include "base/utf8.h"
 
 namespace render {
 namespace {

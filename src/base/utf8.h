@@ -1,11 +1,10 @@
-// Decoding one UTF-8 code point, strictly: overlong forms, surrogates and
-// values above U+10FFFF are invalid.
+// UTF-8, strictly: overlong forms, surrogates and values above U+10FFFF are
+// invalid. The one decoder every module uses, so that all of them agree on
+// which bytes are text and which get replaced or escaped.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
-
-namespace render {
 
 struct DecodedCodePoint {
   char32_t codePoint;  // meaningless when size is 0
@@ -58,5 +57,3 @@ void AppendUtf8(Buffer& out, char32_t cp) {
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
 }
-
-}  // namespace render
