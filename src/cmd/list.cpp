@@ -1,8 +1,6 @@
-#include <unistd.h>
-
-#include "base/write.h"
 #include "cli/enum_option.h"
 #include "cmd/commands.h"
+#include "cmd/output.h"
 #include "db/catalog.h"
 #include "render/tree_list.h"
 
@@ -34,11 +32,11 @@ Status RunList(Program& program) {
       BuildOverview(*program.mongoClient, program.registry.GetString("SSH_ADDRESS"));
   if (!tree.ok()) return tree.status();
   tree.value().SetStyle(render::ListStyleSpecFor(program.options.listStyle));
-  // Written here rather than through the tree's own output, which drops
-  // write errors.
+  // Written as every data command writes (the tree's own output would drop
+  // write errors); list has no --output, so this is standard output.
   std::string text = tree.value().Render();
-  text += '\n';
-  return WriteAll(STDOUT_FILENO, text);
+  const std::string_view parts[] = {text, "\n"};
+  return WriteResult("", parts);
 }
 
 }  // namespace
