@@ -52,11 +52,5 @@ set(text "// Generated from ${header} by gen_ambiguous_width.cmake; do not edit.
 static constexpr CodePointRange kAmbiguousRanges[] = {
 ${body}};
 ")
-# Rewrite only on change so that dependants are not rebuilt needlessly.
-if(EXISTS "${OUTPUT}")
-  file(READ "${OUTPUT}" old)
-  if(old STREQUAL text)
-    return()
-  endif()
-endif()
-file(WRITE "${OUTPUT}" "${text}")
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/WriteIfChanged.cmake)
+write_if_changed("${OUTPUT}" "${text}")
