@@ -1,5 +1,6 @@
 #include "render/json_writer.h"
 
+#include <cstdint>
 #include <string_view>
 
 #include "base/utf8.h"
@@ -92,61 +93,47 @@ void AppendString(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
-void AppendObject(std::string& out, const Document& object, std::size_t depth) {
-  if (object.empty()) {
-    out.append("{}");
+// A container: "{}" or "[]" when empty, else each item on a line of its
+// own one level deeper, separated by commas, the closing bracket back at
+// the container's level.
+template <class Items, class AppendItem>
+void AppendContainer(std::string& out, const char* brackets, const Items& items, std::size_t depth,
+                     AppendItem appendItem) {
+  if (items.begin() == items.end()) {
+    out.append(brackets, 2);
     return;
   }
-  out.append("{\n");
+  out.push_back(brackets[0]);
   bool first = true;
-  // The map keeps its keys in byte order already (std::string comparison is
-  // by unsigned bytes), which is the order the export wants.
-  for (const auto& [key, value] : object.items()) {
-    if (!first) out.append(",\n");
+  for (const auto& item : items) {
+    out.append(first ? "\n" : ",\n");
     first = false;
     AppendIndent(out, depth + 1);
-    AppendString(out, key);
-    out.append(": ");
-    AppendJson(out, value, depth + 1);
+    appendItem(item);
   }
   out.push_back('\n');
   AppendIndent(out, depth);
-  out.push_back('}');
+  out.push_back(brackets[1]);
+}
+
+void AppendObject(std::string& out, const Document& object, std::size_t depth) {
+  // The map keeps its keys in byte order already (std::string comparison is
+  // by unsigned bytes), which is the order the export wants.
+  AppendContainer(out, "{}", object.items(), depth, [&](const auto& member) {
+    AppendString(out, member.key());
+    out.append(": ");
+    AppendJson(out, member.value(), depth + 1);
+  });
 }
 
 void AppendArray(std::string& out, const Document& array, std::size_t depth) {
-  if (array.empty()) {
-    out.append("[]");
-    return;
-  }
-  out.append("[\n");
-  bool first = true;
-  for (const auto& value : array) {
-    if (!first) out.append(",\n");
-    first = false;
-    AppendIndent(out, depth + 1);
-    AppendJson(out, value, depth + 1);
-  }
-  out.push_back('\n');
-  AppendIndent(out, depth);
-  out.push_back(']');
+  AppendContainer(out, "[]", array, depth,
+                  [&](const Document& value) { AppendJson(out, value, depth + 1); });
 }
 
 void AppendBinary(std::string& out, const Document& value, std::size_t depth) {
-  const auto& bytes = value.get_binary();
-  if (bytes.empty()) {
-    out.append("[]");
-    return;
-  }
-  out.append("[\n");
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i > 0) out.append(",\n");
-    AppendIndent(out, depth + 1);
-    out.append(std::to_string(bytes[i]));
-  }
-  out.push_back('\n');
-  AppendIndent(out, depth);
-  out.push_back(']');
+  AppendContainer(out, "[]", value.get_binary(), depth,
+                  [&](std::uint8_t byte) { out.append(std::to_string(byte)); });
 }
 
 }  // namespace
