@@ -5,17 +5,14 @@
 #include "cli/quote.h"
 #include "cli/resolve.h"
 #include "cli/shell_completion.h"
+#include "cli/text.h"
 
 namespace cli {
 namespace {
 
 // Replaces every "%[1]s" with the program's name.
 std::string WithProgramName(std::string text, const std::string& name) {
-  const std::string marker = "%[1]s";
-  for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at)) {
-    text.replace(at, marker.size(), name);
-    at += name.size();
-  }
+  ReplaceAll(text, "%[1]s", name);
   return text;
 }
 

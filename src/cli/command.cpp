@@ -1,7 +1,6 @@
 #include "cli/command.h"
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
 namespace cli {
@@ -170,12 +169,6 @@ Console& Command::Io() {
   Command& root = Root();
   if (!root.console) throw std::logic_error("command has no console");
   return *root.console;
-}
-
-std::string TrimRight(std::string_view text) {
-  size_t end = text.size();
-  while (end > 0 && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return std::string(text.substr(0, end));
 }
 
 }  // namespace cli

@@ -111,7 +111,4 @@ class Command {
   std::vector<std::unique_ptr<Flag>> flags_;
 };
 
-// Removes trailing white space.
-std::string TrimRight(std::string_view text);
-
 }  // namespace cli

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/quote.h"
+#include "cli/text.h"
 
 namespace cli {
 namespace {

@@ -10,16 +10,10 @@
 #include "cli/complete_request.h"
 #include "cli/completion_scripts.h"
 #include "cli/console.h"
+#include "cli/text.h"
 
 namespace cli {
 namespace {
-
-void ReplaceAll(std::string& text, const std::string& marker, const std::string& value) {
-  for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at)) {
-    text.replace(at, marker.size(), value);
-    at += value.size();
-  }
-}
 
 // The program's name as a shell function identifier.
 std::string Identifier(std::string name) {
@@ -68,14 +62,6 @@ void ReportDebug(Console& io, const std::string& line) {
     }
   }
   (void)io.Err(line);
-}
-
-std::string Trim(std::string_view text) {
-  const char* blanks = " \t\n\r\v\f";
-  auto first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return "";
-  auto last = text.find_last_not_of(blanks);
-  return std::string(text.substr(first, last - first + 1));
 }
 
 }  // namespace
