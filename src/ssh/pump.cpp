@@ -9,24 +9,38 @@
 #include <cstring>
 #include <vector>
 
-
 namespace ssh {
 namespace {
 
-// Large enough that a bulk transfer moves in few system calls and packets.
+// Large enough that a bulk transfer moves in few system calls.
 constexpr size_t kBufferSize = 256 * 1024;
 
-// Bytes read from one side and not yet written to the other.
+// Bytes read from one side and not yet written to the other. Reading appends
+// at `end`, writing takes from `begin`; the buffer rewinds once emptied.
 struct Direction {
   std::vector<char> buffer = std::vector<char>(kBufferSize);
   size_t begin = 0;
   size_t end = 0;
-  bool done = false;
+  bool sourceEnded = false;  // nothing more will be appended
+  bool done = false;         // ended, and everything appended was written
 
   bool pending() const { return begin < end; }
   size_t size() const { return end - begin; }
   const char* data() const { return buffer.data() + begin; }
-  void filled(size_t n) { begin = 0, end = n; }
+  char* space() { return buffer.data() + end; }
+  size_t spaceLeft() const { return buffer.size() - end; }
+  void consumed(size_t n) {
+    begin += n;
+    if (begin == end) begin = end = 0;
+  }
+  // Moves what is left to the front once the free tail runs short, so a
+  // slow reader on the other side never shrinks the reads to a trickle.
+  void makeRoom() {
+    if (begin == 0 || spaceLeft() >= buffer.size() / 4) return;
+    std::memmove(buffer.data(), buffer.data() + begin, size());
+    end -= begin;
+    begin = 0;
+  }
 };
 
 // What the loop waits for when no step made progress.
@@ -39,7 +53,13 @@ struct Wants {
 class Pumper {
  public:
   Pumper(ssh_session session, ssh_channel channel, int socket, const CopyFailed& copyFailed)
-      : session_(session), channel_(channel), socket_(socket), copyFailed_(copyFailed) {}
+      : session_(session), channel_(channel), socket_(socket), copyFailed_(copyFailed) {
+    // The byte count read from the SSH socket tells whether the session is
+    // drained, without a system call of our own.
+    ssh_set_counters(session_, &sessionSocket_, nullptr);
+  }
+
+  ~Pumper() { ssh_set_counters(session_, nullptr, nullptr); }
 
   void Run() {
     int flags = ::fcntl(socket_, F_GETFL);
@@ -56,38 +76,56 @@ class Pumper {
   }
 
  private:
+  // Takes in everything the session has ready, up to the buffer's space, so
+  // that one write to the socket carries many SSH packets.
   bool ReadChannel(Wants& wants) {
-    if (down_.done || down_.pending()) return false;
-    // Also takes in whatever packets wait on the session, window changes
-    // included, so this runs before each wait on the session.
-    int n = ssh_channel_read_nonblocking(channel_, down_.buffer.data(),
-                                         static_cast<uint32_t>(down_.buffer.size()), 0);
-    if (n > 0) {
-      down_.filled(static_cast<size_t>(n));
+    if (down_.sourceEnded) return false;
+    down_.makeRoom();
+    bool progress = false;
+    while (down_.spaceLeft() > 0) {
+      uint64_t before = sessionSocket_.in_bytes;
+      // Also takes in whatever packets wait on the session, window changes
+      // included, so this runs before each wait on the session.
+      int n = ssh_channel_read_nonblocking(channel_, down_.space(),
+                                           static_cast<uint32_t>(down_.spaceLeft()), 0);
+      if (n > 0) {
+        down_.end += static_cast<size_t>(n);
+        progress = true;
+        continue;
+      }
+      if (n == SSH_EOF ||
+          (n == 0 && (ssh_channel_is_eof(channel_) || !ssh_channel_is_open(channel_)))) {
+        down_.sourceEnded = true;
+        return true;
+      }
+      if (n == 0) {
+        // A partial packet arrived: more of it may already be waiting.
+        if (sessionSocket_.in_bytes != before) continue;
+        wants.session = true;
+        return progress;
+      }
+      // The channel is gone for good (the server or the connection to it
+      // died): what was read still goes out, then the client learns of the
+      // end as at the end of data, or it would wait for a reply forever.
+      down_.sourceEnded = true;
+      channelError_ = ssh_get_error(session_);
       return true;
     }
-    if (n == SSH_EOF ||
-        (n == 0 && (ssh_channel_is_eof(channel_) || !ssh_channel_is_open(channel_)))) {
-      ::shutdown(socket_, SHUT_WR);
-      down_.done = true;
-      return true;
-    }
-    if (n == 0) {
-      wants.session = true;
-      return false;
-    }
-    // The channel is gone for good (the server or the connection to it died):
-    // tell the client as at the end of data, or it waits for a reply forever.
-    ::shutdown(socket_, SHUT_WR);
-    Fail(down_, ssh_get_error(session_));
-    return true;
+    return progress;
   }
 
   bool WriteSocket(Wants& wants) {
-    if (down_.done || !down_.pending()) return false;
+    if (down_.done) return false;
+    if (!down_.pending()) {
+      if (!down_.sourceEnded) return false;
+      ::shutdown(socket_, SHUT_WR);
+      down_.done = true;
+      if (!channelError_.empty()) copyFailed_(channelError_);
+      return true;
+    }
     ssize_t n = ::send(socket_, down_.data(), down_.size(), MSG_NOSIGNAL);
     if (n > 0) {
-      down_.begin += static_cast<size_t>(n);
+      down_.consumed(static_cast<size_t>(n));
       return true;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -95,13 +133,14 @@ class Pumper {
       return false;
     }
     if (n < 0 && errno == EINTR) return true;
+    down_.sourceEnded = true;
     Fail(down_, std::strerror(errno));
     return true;
   }
 
   bool ReadSocket(Wants& wants) {
     if (up_.done || up_.pending()) return false;
-    if (localEof_) {
+    if (up_.sourceEnded) {
       if (ssh_channel_send_eof(channel_) == SSH_ERROR) {
         Fail(up_, ssh_get_error(session_));
       } else {
@@ -109,16 +148,22 @@ class Pumper {
       }
       return true;
     }
-    ssize_t n = ::recv(socket_, up_.buffer.data(), up_.buffer.size(), 0);
+    if (!socketReadable_) {
+      wants.socketIn = true;
+      return false;
+    }
+    ssize_t n = ::recv(socket_, up_.space(), up_.spaceLeft(), 0);
     if (n > 0) {
-      up_.filled(static_cast<size_t>(n));
+      up_.end += static_cast<size_t>(n);
       return true;
     }
     if (n == 0) {
-      localEof_ = true;
+      up_.sourceEnded = true;
       return true;
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      // Asking again before poll says so would only cost a system call.
+      socketReadable_ = false;
       wants.socketIn = true;
       return false;
     }
@@ -130,7 +175,7 @@ class Pumper {
   bool WriteChannel(Wants& wants) {
     if (up_.done || !up_.pending()) return false;
     uint32_t window = ssh_channel_window_size(channel_);
-    if (window == 0 && !down_.done) {
+    if (window == 0 && !down_.sourceEnded) {
       // The window opens when the server says so; reading the channel takes
       // that message in, so wait with the reading side rather than block
       // here while data for the socket piles up.
@@ -147,7 +192,7 @@ class Pumper {
       return true;
     }
     if (n > 0) {
-      up_.begin += static_cast<size_t>(n);
+      up_.consumed(static_cast<size_t>(n));
       return true;
     }
     wants.session = true;
@@ -165,6 +210,10 @@ class Pumper {
     while (::poll(fds, count, -1) < 0) {
       if (errno != EINTR) return false;
     }
+    // An error or hang-up on the socket is learnt from the next recv.
+    if (socketEvents != 0 && (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+      socketReadable_ = true;
+    }
     return true;
   }
 
@@ -178,9 +227,11 @@ class Pumper {
   ssh_channel channel_;
   int socket_;
   const CopyFailed& copyFailed_;
+  ssh_counter_struct sessionSocket_{};
   Direction up_;    // socket -> channel
   Direction down_;  // channel -> socket
-  bool localEof_ = false;
+  bool socketReadable_ = true;
+  std::string channelError_;
 };
 
 }  // namespace

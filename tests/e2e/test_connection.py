@@ -3,6 +3,7 @@ and the database client, checked with `ping` and a stand-alone tunnel against
 the sandbox device."""
 
 import datetime
+import itertools
 import os
 import pathlib
 import random
@@ -14,6 +15,7 @@ import struct
 import subprocess
 import tempfile
 import threading
+import time
 
 import bson
 import pymongo
@@ -299,6 +301,32 @@ def test_tunnel_carries_megabytes_both_ways_at_once(device, probe):
         assert body["cursor"]["firstBatch"] == docs
     sent = [find["filter"]["$or"][0]["blob"] for find in device.recorded_finds()]
     assert sent == needles
+
+
+def test_tunnel_keeps_every_byte_for_a_slow_reader(device, probe):
+    port, _ = probe
+    # More than the kernel buffers hold on the way (up to 4 MiB each side).
+    docs = [{"_id": i, "blob": blob(1024 * 1024, 200 + i)} for i in range(12)]
+    device.load_fixture("ace", "bulk", docs)
+    sock = socket.socket()
+    # A small receive buffer and small, paced reads: the tunnel's writes to
+    # the client keep finding the socket full while the server's data streams in.
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 8192)
+    sock.connect(("127.0.0.1", port))
+    with sock:
+        sock.sendall(op_msg(1, {"find": "bulk", "$db": "ace", "filter": {}, "sort": {"_id": 1}}))
+        length, = struct.unpack("<i", read_exactly(sock, 4))
+        received = bytearray()
+        for reads in itertools.count():
+            if len(received) == length - 4:
+                break
+            chunk = sock.recv(min(5000, length - 4 - len(received)))
+            assert chunk, "connection closed early"
+            received += chunk
+            if reads % 16 == 0:
+                time.sleep(0.002)
+    body = bson.decode(bytes(received[17:]))
+    assert body["cursor"]["firstBatch"] == docs
 
 
 def test_tunnel_serves_parallel_connections(device, probe):
