@@ -35,7 +35,7 @@ def free_port():
         return s.getsockname()[1]
 
 
-def open_tunnel():
+def open_tunnel(target_port=27117):
     user_host, port = os.environ["UDM_SSH_ADDRESS"].rsplit(":", 1)
     user, host = user_host.split("@", 1)
     local = free_port()
@@ -45,7 +45,7 @@ def open_tunnel():
         "-o", "UserKnownHostsFile=" + known, "-o", "GlobalKnownHostsFile=/dev/null",
         "-o", "StrictHostKeyChecking=yes", "-o", "PreferredAuthentications=password",
         "-o", "ExitOnForwardFailure=yes",
-        "-L", "127.0.0.1:%d:127.0.0.1:27117" % local, host])
+        "-L", "127.0.0.1:%d:127.0.0.1:%d" % (local, target_port), host])
     # ssh binds the forwarded port only once logged in.
     while True:
         try:
