@@ -14,6 +14,13 @@ namespace {
 
 const Status kCorrupt = Status::Error("corrupt BSON document");
 
+// Documents and lists inside one another, counting the document itself.
+// Servers store at most 100 levels; the bound keeps the recursive walk here
+// (and in the renderers after it) off the end of the stack whatever a server
+// sends.
+constexpr int kMaxDepth = 200;
+const Status kTooDeep = Status::Error("BSON document nested more than 200 levels deep");
+
 // Stored texts reach the tables and the JSON export as valid UTF-8: each
 // byte that does not start a well-formed sequence becomes U+FFFD.
 std::string Utf8Text(const char* data, std::size_t size) {
@@ -148,16 +155,16 @@ Document Regex(const bson_iter_t& iter) {
   return Map("$regularExpression", std::move(regex));
 }
 
-Result<Document> Container(const bson_iter_t& iter, bool isArray);
-Result<Document> Fields(bson_iter_t& iter, bool isArray);
+Result<Document> Container(const bson_iter_t& iter, bool isArray, int depth);
+Result<Document> Fields(bson_iter_t& iter, bool isArray, int depth);
 
-Result<Document> CodeWithScope(const bson_iter_t& iter) {
+Result<Document> CodeWithScope(const bson_iter_t& iter, int depth) {
   uint32_t codeSize = 0, scopeSize = 0;
   const uint8_t* scopeBytes = nullptr;
   const char* code = bson_iter_codewscope(&iter, &codeSize, &scopeSize, &scopeBytes);
   bson_iter_t scopeIter;
   if (!bson_iter_init_from_data(&scopeIter, scopeBytes, scopeSize)) return kCorrupt;
-  Result<Document> scope = Fields(scopeIter, false);
+  Result<Document> scope = Fields(scopeIter, false, depth + 1);
   if (!scope.ok()) return scope;
   Document map = Map("$code", Utf8Text(code, codeSize));
   map["$scope"] = std::move(scope).value();
@@ -175,7 +182,8 @@ Document DbPointer(const bson_iter_t& iter) {
   return Map("$dbPointer", std::move(pointer));
 }
 
-Result<Document> Value(const bson_iter_t& iter) {
+// depth: that of the container holding the value.
+Result<Document> Value(const bson_iter_t& iter, int depth) {
   uint32_t size = 0;
   switch (bson_iter_type(&iter)) {
     case BSON_TYPE_UTF8: {
@@ -216,9 +224,9 @@ Result<Document> Value(const bson_iter_t& iter) {
     case BSON_TYPE_REGEX:
       return Regex(iter);
     case BSON_TYPE_DOCUMENT:
-      return Container(iter, false);
+      return Container(iter, false, depth + 1);
     case BSON_TYPE_ARRAY:
-      return Container(iter, true);
+      return Container(iter, true, depth + 1);
     case BSON_TYPE_MINKEY:
       return Map("$minKey", 1.0);
     case BSON_TYPE_MAXKEY:
@@ -234,7 +242,7 @@ Result<Document> Value(const bson_iter_t& iter) {
       return Map("$code", Utf8Text(code, size));
     }
     case BSON_TYPE_CODEWSCOPE:
-      return CodeWithScope(iter);
+      return CodeWithScope(iter, depth);
     case BSON_TYPE_DBPOINTER:
       return DbPointer(iter);
     default:
@@ -244,10 +252,11 @@ Result<Document> Value(const bson_iter_t& iter) {
 
 // Walks the rest of iter into an object (later duplicates replace earlier
 // values) or a list (keys ignored, order kept).
-Result<Document> Fields(bson_iter_t& iter, bool isArray) {
+Result<Document> Fields(bson_iter_t& iter, bool isArray, int depth) {
+  if (depth > kMaxDepth) return kTooDeep;
   Document out = isArray ? Document::array() : Document::object();
   while (bson_iter_next(&iter)) {
-    Result<Document> value = Value(iter);
+    Result<Document> value = Value(iter, depth);
     if (!value.ok()) return value;
     if (isArray) {
       out.push_back(std::move(value).value());
@@ -262,10 +271,10 @@ Result<Document> Fields(bson_iter_t& iter, bool isArray) {
   return out;
 }
 
-Result<Document> Container(const bson_iter_t& iter, bool isArray) {
+Result<Document> Container(const bson_iter_t& iter, bool isArray, int depth) {
   bson_iter_t child;
   if (!bson_iter_recurse(&iter, &child)) return kCorrupt;
-  return Fields(child, isArray);
+  return Fields(child, isArray, depth);
 }
 
 }  // namespace
@@ -273,7 +282,7 @@ Result<Document> Container(const bson_iter_t& iter, bool isArray) {
 Result<Document> DocumentFromBson(const bson_t& bson) {
   bson_iter_t iter;
   if (!bson_iter_init(&iter, &bson)) return kCorrupt;
-  return Fields(iter, false);
+  return Fields(iter, false, 1);
 }
 
 }  // namespace db

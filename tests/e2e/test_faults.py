@@ -366,6 +366,24 @@ def test_deep_nesting(device, workdir):
     assert (outcome.status, outcome.out) == (0, "| _id |\n| ---:|\n| 1 |\n")
 
 
+def test_nesting_beyond_any_server_fails_cleanly(device, workdir):
+    # 100,000 documents inside one another (800 kB): servers store at most
+    # 100 levels, so a document like this comes only from a broken or hostile
+    # device; it must fail the command, not overflow the stack.
+    levels = 100_000
+    head = b"".join(struct.pack("<i", 5 + 8 * (levels - 1 - level)) + b"\x03a\x00"
+                    for level in range(levels - 1))
+    inner = head + struct.pack("<i", 5) + b"\x00" * levels
+    device.load_fixture("ace", "deep", raw=raw_document(b"\x10_id\x00" + struct.pack("<i", 1),
+                                                        b"\x03d\x00" + inner))
+    kept = workdir / "kept.json"
+    kept.write_text("keep me\n")
+    outcome = lanscry(workdir, "dump", "-o", "kept.json", "ace", "deep")
+    assert (outcome.status, outcome.out) == (1, ""), outcome
+    assert outcome.err.startswith("Error: BSON document nested more than 200 levels deep\n")
+    assert kept.read_text() == "keep me\n"
+
+
 def raw_document(*elements):
     body = b"".join(elements) + b"\x00"
     return struct.pack("<i", len(body) + 4) + body

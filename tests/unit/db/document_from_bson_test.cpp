@@ -309,5 +309,49 @@ TEST(DocumentFromBson, CorruptDocumentFails) {
   }
 }
 
+// {"a": {"a": ... {}}} with `levels` documents in all, counting the outer
+// one, each nested one opened by a document (or, with arrays, a list) element.
+std::vector<uint8_t> Nested(size_t levels, uint8_t kind) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(levels * 8);
+  for (size_t level = 0; level < levels; ++level) {
+    uint32_t length = static_cast<uint32_t>(5 + 8 * (levels - 1 - level));
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back((length >> shift) & 0xFF);
+    if (level + 1 < levels) bytes.insert(bytes.end(), {kind, 'a', 0});
+  }
+  bytes.insert(bytes.end(), levels, 0);
+  return bytes;
+}
+
+TEST(DocumentFromBson, NestingIsBoundedAt200Levels) {
+  struct Case {
+    size_t levels;
+    uint8_t kind;
+    bool converts;
+  };
+  // The last cases are deep enough to overflow the stack of an unbounded walk.
+  const Case cases[] = {{200, 0x03, true},  {200, 0x04, true},     {201, 0x03, false},
+                        {201, 0x04, false}, {500000, 0x03, false}, {500000, 0x04, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.levels << " levels of kind " << int{c.kind});
+    std::vector<uint8_t> bytes = Nested(c.levels, c.kind);
+    bson_t document;
+    ASSERT_TRUE(bson_init_static(&document, bytes.data(), bytes.size()));
+    Result<Document> converted = DocumentFromBson(document);
+    if (c.converts) {
+      ASSERT_TRUE(converted.ok()) << converted.status().message();
+      const Document* inner = &converted.value();
+      for (size_t level = 1; level < c.levels; ++level) {
+        ASSERT_EQ(inner->size(), 1u);
+        inner = inner->is_object() ? &(*inner)["a"] : &(*inner)[0];
+      }
+      EXPECT_TRUE(inner->empty());
+    } else {
+      ASSERT_FALSE(converted.ok());
+      EXPECT_EQ(converted.status().message(), "BSON document nested more than 200 levels deep");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace db
