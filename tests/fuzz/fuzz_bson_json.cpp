@@ -121,9 +121,10 @@ bool SameBits(double a, double b) {
 
 // libbson's validation passes some documents whose later elements cannot be
 // read (it stops at the first bad length without saying so); a full walk
-// tells them apart.
+// tells them apart. Documents nested deeper than the conversion takes (200
+// levels, the outer document being the first) count as not well-formed.
 bool Walks(bson_iter_t* iter, int depth) {
-  if (depth > 1000) return false;
+  if (depth >= 200) return false;
   while (bson_iter_next(iter)) {
     bson_iter_t child;
     if (BSON_ITER_HOLDS_DOCUMENT(iter) || BSON_ITER_HOLDS_ARRAY(iter)) {
