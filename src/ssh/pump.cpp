@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace ssh {
@@ -120,7 +121,7 @@ class Pumper {
       if (!down_.sourceEnded) return false;
       ::shutdown(socket_, SHUT_WR);
       down_.done = true;
-      if (!channelError_.empty()) copyFailed_(channelError_);
+      if (channelError_) copyFailed_(*channelError_);
       return true;
     }
     ssize_t n = ::send(socket_, down_.data(), down_.size(), MSG_NOSIGNAL);
@@ -231,7 +232,7 @@ class Pumper {
   Direction up_;    // socket -> channel
   Direction down_;  // channel -> socket
   bool socketReadable_ = true;
-  std::string channelError_;
+  std::optional<std::string> channelError_;  // why the channel ended, if it failed
 };
 
 }  // namespace
