@@ -18,6 +18,8 @@ import sys
 import threading
 import time
 
+import wire
+
 _CHUNK = memoryview(b"\x5a" * (1 << 20))
 
 
@@ -55,17 +57,7 @@ def serve(port):
 
 
 def fetch(port, total, batch, connect_timeout_s=30.0):
-    deadline = time.monotonic() + connect_timeout_s
-    while True:
-        try:
-            sock = socket.create_connection(("127.0.0.1", port), timeout=60)
-            break
-        except OSError:
-            if time.monotonic() > deadline:
-                raise
-            time.sleep(0.005)
-    with sock:
-        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    with wire.connect(port, connect_timeout_s) as sock:
         view = memoryview(bytearray(1 << 20))
         sock.sendall(struct.pack("<Q", 16))
         _recv_exactly(sock, view, 16)

@@ -50,8 +50,9 @@ def _cursor_id(reply):
     return int(doc["cursor"]["id"])
 
 
-def fetch_raw(port, db, coll, connect_timeout_s=30.0):
-    """Returns (reply bytes, seconds) for reading db.coll to its end."""
+def connect(port, connect_timeout_s=30.0):
+    """A connection to 127.0.0.1:port, without Nagle's delay; retried until
+    the port accepts (a tunnel binds its port before or while logging in)."""
     deadline = time.monotonic() + connect_timeout_s
     while True:
         try:
@@ -61,8 +62,13 @@ def fetch_raw(port, db, coll, connect_timeout_s=30.0):
             if time.monotonic() > deadline:
                 raise
             time.sleep(0.005)
-    with sock:
-        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    return sock
+
+
+def fetch_raw(port, db, coll, connect_timeout_s=30.0):
+    """Returns (reply bytes, seconds) for reading db.coll to its end."""
+    with connect(port, connect_timeout_s) as sock:
         _command(sock, "admin", SON([("hello", 1)]))
         started = time.monotonic()
         total, reply = _command(sock, db, SON([("find", coll), ("filter", {})]))
