@@ -4,7 +4,6 @@ the sandbox device."""
 
 import datetime
 import itertools
-import os
 import pathlib
 import random
 import re
@@ -21,11 +20,11 @@ import bson
 import pymongo
 import pytest
 
-from conftest import BINARY, run
+from conftest import PROBE, run
+from mongo_wire import op_msg, read_length, read_reply
 from sandbox import USER, device, password, sandbox_dir, sandbox_env, ssh_port  # noqa: F401
 
 HEADER = r"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{6}) "
-PROBE = pathlib.Path(BINARY).resolve().parents[1] / "tests" / "tunnel_probe"
 REFUSED = ("ssh: handshake failed: ssh: unable to authenticate, "
            "attempted methods [none password], no supported methods remain")
 
@@ -254,21 +253,6 @@ def blob(size, seed):
     return "".join(rng.choices(string.ascii_letters + string.digits, k=size))
 
 
-def op_msg(request_id, command):
-    payload = struct.pack("<IB", 0, 0) + bson.encode(command)
-    return struct.pack("<iiii", 16 + len(payload), request_id, 0, 2013) + payload
-
-
-def read_exactly(sock, n):
-    chunks = []
-    while n:
-        chunk = sock.recv(min(n, 1 << 20))
-        assert chunk, "connection closed early"
-        chunks.append(chunk)
-        n -= len(chunk)
-    return b"".join(chunks)
-
-
 def test_tunnel_carries_megabytes_both_ways_at_once(device, probe):
     port, proc = probe
     docs = [{"_id": i, "blob": blob(512 * 1024, i)} for i in range(4)]
@@ -279,8 +263,7 @@ def test_tunnel_carries_megabytes_both_ways_at_once(device, probe):
 
         def receive():
             for _ in needles:
-                length, = struct.unpack("<i", read_exactly(sock, 4))
-                replies.append(read_exactly(sock, length - 4))
+                replies.append(read_reply(sock))
 
         reader = threading.Thread(target=receive)
         reader.start()
@@ -315,7 +298,7 @@ def test_tunnel_keeps_every_byte_for_a_slow_reader(device, probe):
     sock.connect(("127.0.0.1", port))
     with sock:
         sock.sendall(op_msg(1, {"find": "bulk", "$db": "ace", "filter": {}, "sort": {"_id": 1}}))
-        length, = struct.unpack("<i", read_exactly(sock, 4))
+        length = read_length(sock)
         received = bytearray()
         for reads in itertools.count():
             if len(received) == length - 4:

@@ -6,7 +6,6 @@ and descriptors it had before. Every wait is bounded, so a deadlock fails the
 test instead of hanging it."""
 
 import os
-import pathlib
 import socket
 import struct
 import subprocess
@@ -18,10 +17,10 @@ import bson
 import pytest
 from bson.son import SON
 
-from conftest import BINARY
+from conftest import PROBE
+from mongo_wire import op_msg, read_reply
 from sandbox import USER, device, password, sandbox_env, ssh_port  # noqa: F401 (fixture)
 
-PROBE = pathlib.Path(BINARY).resolve().parents[1] / "tests" / "tunnel_probe"
 CLIENTS = 50
 DOCUMENTS = 8
 DOCUMENT_SIZE = 256 * 1024  # 2 MiB down per client
@@ -31,22 +30,6 @@ TIMEOUT = 120
 
 def blob(size, seed):
     return (("%07d;" % seed) * (size // 8 + 1))[:size]
-
-
-def op_msg(request_id, command):
-    payload = struct.pack("<IB", 0, 0) + bson.encode(command)
-    return struct.pack("<iiii", 16 + len(payload), request_id, 0, 2013) + payload
-
-
-def read_exactly(sock, n):
-    chunks = []
-    while n:
-        chunk = sock.recv(min(n, 1 << 20))
-        if not chunk:
-            raise ConnectionError("connection closed early")
-        chunks.append(chunk)
-        n -= len(chunk)
-    return b"".join(chunks)
 
 
 def counts(pid):
@@ -95,8 +78,7 @@ def test_fifty_clients_at_once_through_one_tunnel(device, probe):
                                               ("sort", {"_id": 1})])))
                 replies = []
                 for request_id in (1, 2):
-                    length, = struct.unpack("<i", read_exactly(sock, 4))
-                    reply = read_exactly(sock, length - 4)
+                    reply = read_reply(sock)
                     assert struct.unpack("<i", reply[4:8])[0] == request_id
                     replies.append(bson.decode(reply[17:]))
                 results[i] = replies
