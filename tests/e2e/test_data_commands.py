@@ -437,28 +437,18 @@ def load_catalog(device):
     device.set_sizes({"tiny": 999999})
 
 
-def test_list_default_style(device, workdir):
+@pytest.mark.parametrize("style_args,expected", [
+    ((), "* %s\n  * big:83MB\n    * zeta\n    * alpha\n  * empty:5MB\n  * tiny:0MB\n"
+         "    * only\n"),
+    (("--style", "light"), "── %s\n   ├─ big:83MB\n   │  ├─ zeta\n   │  └─ alpha\n"
+                           "   ├─ empty:5MB\n   └─ tiny:0MB\n      └─ only\n"),
+    (("-s", "md"), "  * %s\n    * big:83MB\n      * zeta\n      * alpha\n    * empty:5MB\n"
+                   "    * tiny:0MB\n      * only\n"),
+], ids=["default", "light", "md"])
+def test_list_styles(device, workdir, style_args, expected):
     load_catalog(device)
-    outcome = lanscry(workdir, "list")
-    expected = ("* %s\n  * big:83MB\n    * zeta\n    * alpha\n  * empty:5MB\n  * tiny:0MB\n"
-                "    * only\n") % address()
-    assert (outcome.status, outcome.out, outcome.err) == (0, expected, "")
-
-
-def test_list_light_style(device, workdir):
-    load_catalog(device)
-    outcome = lanscry(workdir, "list", "--style", "light")
-    expected = ("── %s\n   ├─ big:83MB\n   │  ├─ zeta\n   │  └─ alpha\n   ├─ empty:5MB\n"
-                "   └─ tiny:0MB\n      └─ only\n") % address()
-    assert (outcome.status, outcome.out, outcome.err) == (0, expected, "")
-
-
-def test_list_markdown_style(device, workdir):
-    load_catalog(device)
-    outcome = lanscry(workdir, "list", "-s", "md")
-    expected = ("  * %s\n    * big:83MB\n      * zeta\n      * alpha\n    * empty:5MB\n"
-                "    * tiny:0MB\n      * only\n") % address()
-    assert (outcome.status, outcome.out, outcome.err) == (0, expected, "")
+    outcome = lanscry(workdir, "list", *style_args)
+    assert (outcome.status, outcome.out, outcome.err) == (0, expected % address(), "")
 
 
 def test_list_without_databases_is_the_root_alone(device, workdir):
