@@ -1,33 +1,55 @@
 // Status and Result: how operations report failure across module lines.
 //
 // A failed Status carries the message shown to the user, unchanged from where
-// it arose (a library's error text is passed on as it is, never reworded).
+// it arose (a library's error text is passed on as it is, never reworded),
+// and what kind of failure it is: the kind decides whether the usage block
+// follows the message and which exit status the process ends with.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <variant>
 
+#include "base/exit_status.h"
+
 class [[nodiscard]] Status {
  public:
   static Status Ok() { return Status(); }
-  static Status Error(std::string message) { return Status(std::move(message), false); }
+  // Something went wrong while the command ran (a database error, a failed
+  // write): the message alone says what.
+  static Status Error(std::string message) {
+    return Status(std::move(message), Kind::kRuntime, ExitStatus::kFailure);
+  }
+  // The command line was wrong (unknown flag, missing arguments): the
+  // command's usage follows the message.
+  static Status UsageError(std::string message) {
+    return Status(std::move(message), Kind::kUsage, ExitStatus::kFailure);
+  }
+  // The device could not be reached or logged in to, or the connection to it
+  // failed.
+  static Status Unreachable(std::string message) {
+    return Status(std::move(message), Kind::kRuntime, ExitStatus::kUnreachable);
+  }
   // A failure whose message has already been written to the user; it only
   // decides the exit status.
-  static Status Reported() { return Status(std::string(), true); }
+  static Status Reported() { return Status(std::string(), Kind::kReported, ExitStatus::kFailure); }
 
-  bool ok() const { return !failed_; }
-  bool reported() const { return reported_; }
+  bool ok() const { return kind_ == Kind::kOk; }
+  bool reported() const { return kind_ == Kind::kReported; }
+  bool usage() const { return kind_ == Kind::kUsage; }
+  ExitStatus exitStatus() const { return exitStatus_; }
   const std::string& message() const { return message_; }
 
  private:
+  enum class Kind { kOk, kRuntime, kUsage, kReported };
+
   Status() = default;
-  Status(std::string message, bool reported)
-      : message_(std::move(message)), failed_(true), reported_(reported) {}
+  Status(std::string message, Kind kind, ExitStatus exitStatus)
+      : message_(std::move(message)), kind_(kind), exitStatus_(exitStatus) {}
 
   std::string message_;
-  bool failed_ = false;
-  bool reported_ = false;
+  Kind kind_ = Kind::kOk;
+  ExitStatus exitStatus_ = ExitStatus::kSuccess;
 };
 
 // A value or the Status that explains why there is none.

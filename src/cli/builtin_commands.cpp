@@ -50,7 +50,7 @@ Completions CompleteHelpTopic(Command& self, const Args& args, const std::string
 
 Status NoArgs(Command& command, const Args& args) {
   if (args.empty()) return Status::Ok();
-  return Status::Error("unknown command " + Quote(args.front()) + " for " +
+  return Status::UsageError("unknown command " + Quote(args.front()) + " for " +
                        Quote(command.CommandPath()));
 }
 
@@ -160,7 +160,7 @@ void AttachCompletionRequestCommandIfCalled(Command& root, const Args& args) {
   request->hidden = true;
   request->validateArgs = [](Command&, const Args& words) {
     if (!words.empty()) return Status::Ok();
-    return Status::Error("requires at least 1 arg(s), only received 0");
+    return Status::UsageError("requires at least 1 arg(s), only received 0");
   };
   request->run = AnswerCompletionRequest;
   Command* attached = &root.AddChild(std::move(request));

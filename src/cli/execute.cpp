@@ -8,23 +8,25 @@
 namespace cli {
 namespace {
 
-constexpr int kSuccess = 0;
-constexpr int kFailure = 1;
+constexpr int kSuccess = ToInt(ExitStatus::kSuccess);
+constexpr int kFailure = ToInt(ExitStatus::kFailure);
 
-// The error line, then the command's usage and an empty line.
+// The error line; after a command-line mistake, the command's usage and an
+// empty line too (a failure at run time is not the user's typing, so the
+// flag table would only mislead).
 int ReportError(Command& command, const Status& status) {
-  if (status.reported()) return kFailure;
+  if (status.reported()) return ToInt(status.exitStatus());
   Console& io = command.Io();
   (void)io.Err("Error: " + status.message() + "\n");
-  (void)io.Err(UsageText(command) + "\n");
-  return kFailure;
+  if (status.usage()) (void)io.Err(UsageText(command) + "\n");
+  return ToInt(status.exitStatus());
 }
 
 int ReportResolutionError(Command& command, const Status& status) {
   Console& io = command.Io();
   (void)io.Err("Error: " + status.message() + "\n");
   (void)io.Err("Run '" + command.CommandPath() + " --help' for usage.\n");
-  return kFailure;
+  return ToInt(status.exitStatus());
 }
 
 int ShowHelp(Command& command) {

@@ -8,8 +8,8 @@
 namespace cli {
 
 // Runs the command line args (without the program's own name) against the
-// tree under root and returns the process exit status: 0 on success, 1
-// after an error was reported.
+// tree under root and returns the process exit status: 0 on success,
+// otherwise the failure's own (see base/exit_status.h).
 int Execute(Command& root, const Args& args, Console& console);
 
 }  // namespace cli

@@ -35,7 +35,7 @@ class BooleanValue : public FlagValue {
     } else if (std::find(std::begin(kFalse), std::end(kFalse), text) != std::end(kFalse)) {
       *target_ = false;
     } else {
-      return Status::Error("ParseBool: parsing " + Quote(text) + ": invalid syntax");
+      return Status::UsageError("ParseBool: parsing " + Quote(text) + ": invalid syntax");
     }
     return Status::Ok();
   }
@@ -94,7 +94,7 @@ Status SetFlag(Flag& flag, std::string_view text) {
   if (!status.ok()) {
     std::string shown =
         flag.shorthand.empty() ? "--" + flag.name : "-" + flag.shorthand + ", --" + flag.name;
-    return Status::Error("invalid argument " + Quote(text) + " for " + Quote(shown) +
+    return Status::UsageError("invalid argument " + Quote(text) + " for " + Quote(shown) +
                          " flag: " + status.message());
   }
   flag.changed = true;

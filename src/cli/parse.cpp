@@ -16,12 +16,12 @@ struct Cursor {
 Status ParseLong(const std::vector<Flag*>& flags, const std::string& arg, Cursor& cursor) {
   std::string_view name = std::string_view(arg).substr(2);
   if (name.empty() || name[0] == '-' || name[0] == '=') {
-    return Status::Error("bad flag syntax: " + arg);
+    return Status::UsageError("bad flag syntax: " + arg);
   }
   auto equals = name.find('=');
   std::string_view flagName = name.substr(0, equals);
   Flag* flag = FindByName(flags, flagName);
-  if (!flag) return Status::Error("unknown flag: --" + std::string(flagName));
+  if (!flag) return Status::UsageError("unknown flag: --" + std::string(flagName));
 
   std::string value;
   if (equals != std::string_view::npos) {
@@ -31,7 +31,7 @@ Status ParseLong(const std::vector<Flag*>& flags, const std::string& arg, Cursor
   } else if (cursor.HasNext()) {
     value = cursor.Take();
   } else {
-    return Status::Error("flag needs an argument: " + arg);
+    return Status::UsageError("flag needs an argument: " + arg);
   }
   return SetFlag(*flag, value);
 }
@@ -43,7 +43,7 @@ Status ParseShortGroup(const std::vector<Flag*>& flags, const std::string& arg, 
     char letter = rest[0];
     Flag* flag = FindByShorthand(flags, letter);
     if (!flag) {
-      return Status::Error("unknown shorthand flag: " + QuoteLetter(letter) + " in -" + group);
+      return Status::UsageError("unknown shorthand flag: " + QuoteLetter(letter) + " in -" + group);
     }
     std::string value;
     std::string_view afterLetter = rest.substr(1);
@@ -60,7 +60,7 @@ Status ParseShortGroup(const std::vector<Flag*>& flags, const std::string& arg, 
       value = cursor.Take();
       rest = {};
     } else {
-      return Status::Error("flag needs an argument: " + QuoteLetter(letter) + " in -" + group);
+      return Status::UsageError("flag needs an argument: " + QuoteLetter(letter) + " in -" + group);
     }
     Status status = SetFlag(*flag, value);
     if (!status.ok()) return status;

@@ -88,7 +88,7 @@ Resolution Resolve(Command& root, const Args& args) {
     Args words = StripFlags(found, resolution.args);
     if (!words.empty()) {
       resolution.error =
-          Status::Error("unknown command " + Quote(words.front()) + " for " +
+          Status::UsageError("unknown command " + Quote(words.front()) + " for " +
                         Quote(found.CommandPath()) + SuggestionBlock(found, words.front()));
     }
   }

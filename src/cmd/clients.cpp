@@ -1,5 +1,6 @@
 #include "cmd/clients_filter.h"
 #include "cmd/commands.h"
+#include "cmd/device_command.h"
 #include "cmd/listing.h"
 #include "cmd/table_flags.h"
 
@@ -18,6 +19,7 @@ std::unique_ptr<cli::Command> NewClientsCommand(Program& program) {
     return RunListing(program, Listing{"user", "fixed_ip", options.clientsOutput},
                       ClientsFilter(options.fixedOnly, options.dynamicOnly));
   };
+  TalksToDevice(*command, program);
   return command;
 }
 

@@ -1,4 +1,5 @@
 #include "cmd/commands.h"
+#include "cmd/device_command.h"
 #include "cmd/listing.h"
 #include "cmd/table_flags.h"
 
@@ -11,6 +12,7 @@ std::unique_ptr<cli::Command> NewDevicesCommand(Program& program) {
     return RunListing(program, Listing{"device", "ip", program.options.devicesOutput},
                       db::BsonDocument());
   };
+  TalksToDevice(*command, program);
   return command;
 }
 

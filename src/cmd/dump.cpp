@@ -1,4 +1,5 @@
 #include "cmd/commands.h"
+#include "cmd/device_command.h"
 #include "cmd/output.h"
 #include "cmd/table_flags.h"
 #include "db/collection.h"
@@ -25,12 +26,18 @@ Status DumpJson(const db::Collection& collection, const std::string& outputPath)
   return WriteResult(outputPath, parts);
 }
 
+// Checked before the pre-run step connects: a mistyped command line is
+// reported as such, whether or not the device can be reached.
+Status CheckDumpArgs(const Options& options, const cli::Args& args) {
+  if (args.size() < 2) return Status::UsageError("must specify database and collection");
+  if (options.dumpTable && args.size() == 2) {
+    return Status::UsageError("at least 1 field is required for table output");
+  }
+  return Status::Ok();
+}
+
 Status RunDump(Program& program, const cli::Args& args) {
   const Options& options = program.options;
-  if (args.size() < 2) return Status::Error("must specify database and collection");
-  if (options.dumpTable && args.size() == 2) {
-    return Status::Error("at least 1 field is required for table output");
-  }
   if (!program.mongoClient) return Status::Error("no database connection");
   db::Collection collection(*program.mongoClient, args[0], args[1]);
   if (!options.dumpTable) return DumpJson(collection, options.dumpOutput);
@@ -51,9 +58,13 @@ std::unique_ptr<cli::Command> NewDumpCommand(Program& program) {
                                                 "Export collection to JSON or a table");
   command->AddFlag("table", "t", cli::BoolValue(&program.options.dumpTable), "Output as table");
   AddTableFlags(*command, program, program.options.dumpOutput);
+  command->validateArgs = [&program](cli::Command&, const cli::Args& args) {
+    return CheckDumpArgs(program.options, args);
+  };
   command->run = [&program](cli::Command&, const cli::Args& args) {
     return RunDump(program, args);
   };
+  TalksToDevice(*command, program);
   return command;
 }
 

@@ -1,5 +1,6 @@
 #include "cli/enum_option.h"
 #include "cmd/commands.h"
+#include "cmd/device_command.h"
 #include "cmd/output.h"
 #include "db/catalog.h"
 #include "render/tree_list.h"
@@ -48,6 +49,7 @@ std::unique_ptr<cli::Command> NewListCommand(Program& program) {
                        &program.options.listStyle, "string", render::ListStyleNames()),
                    "List style");
   command->run = [&program](cli::Command&, const cli::Args&) { return RunList(program); };
+  TalksToDevice(*command, program);
   return command;
 }
 

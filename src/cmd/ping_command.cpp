@@ -1,4 +1,5 @@
 #include "cmd/commands.h"
+#include "cmd/device_command.h"
 #include "cmd/ping.h"
 
 namespace cmd {
@@ -6,6 +7,7 @@ namespace cmd {
 std::unique_ptr<cli::Command> NewPingCommand(Program& program) {
   auto command = std::make_unique<cli::Command>("ping", "Ping the database");
   command->run = [&program](cli::Command&, const cli::Args&) { return RunPing(program); };
+  TalksToDevice(*command, program);
   return command;
 }
 

@@ -3,11 +3,17 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "config/registry.h"
 #include "db/client.h"
 #include "render/selectors.h"
+#include "ssh/tunnel.h"
+
+namespace cli {
+class Command;
+}
 
 namespace cmd {
 
@@ -33,8 +39,14 @@ struct Program {
   // --- connection state (see connection.h) ---
   // The SSH address and password: bound to the root's flags, read by PreRun.
   config::Registry registry{"UDM"};
+  // The commands that talk to the device (see device_command.h); PreRun
+  // connects only for these.
+  std::set<const cli::Command*> deviceCommands;
   // Set by PreRun, used by the handlers, released by PostRun.
   std::unique_ptr<db::Client> mongoClient;
+  // Set by PreRun; the device's side of mongoClient's connections, whose
+  // failures explain the client's.
+  std::shared_ptr<ssh::SSHTunnel> tunnel;
 };
 
 }  // namespace cmd

@@ -35,7 +35,9 @@ std::unique_ptr<cli::Command> NewRootCommand(Program& program) {
   program.registry.Bind("SSH_ADDRESS", BindingOf(address));
   program.registry.Bind("SSH_PASSWORD", BindingOf(password));
 
-  root->persistentPreRun = [&program](cli::Command&, const cli::Args&) { return PreRun(program); };
+  root->persistentPreRun = [&program](cli::Command& command, const cli::Args&) {
+    return PreRun(program, command);
+  };
   root->persistentPostRun = [&program](cli::Command&, const cli::Args&) {
     return PostRun(program);
   };

@@ -210,15 +210,18 @@ Result<EnvPairs> ParseDotEnv(std::string_view text) {
   return pairs;
 }
 
-void ApplyToEnvironment(const EnvPairs& pairs) {
+std::vector<std::string> ApplyToEnvironment(const EnvPairs& pairs) {
+  std::vector<std::string> set;
   for (const auto& [key, value] : pairs) {
     // setenv refuses names that are empty or hold "="; such lines can never
     // be looked up, so they are left out.
-    if (std::getenv(key.c_str()) == nullptr) ::setenv(key.c_str(), value.c_str(), 0);
+    if (std::getenv(key.c_str()) != nullptr) continue;
+    if (::setenv(key.c_str(), value.c_str(), 0) == 0) set.push_back(key);
   }
+  return set;
 }
 
-Status LoadDotEnv(const std::string& path) {
+Result<std::vector<std::string>> LoadDotEnv(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return Status::Error("cannot open " + path);
   std::ostringstream text;
@@ -226,8 +229,7 @@ Status LoadDotEnv(const std::string& path) {
   if (file.bad()) return Status::Error("cannot read " + path);
   Result<EnvPairs> pairs = ParseDotEnv(text.str());
   if (!pairs.ok()) return pairs.status();
-  ApplyToEnvironment(pairs.value());
-  return Status::Ok();
+  return ApplyToEnvironment(pairs.value());
 }
 
 }  // namespace config

@@ -29,11 +29,12 @@ inline constexpr size_t kMaxDotEnvExpansion = 1 << 20;
 Result<EnvPairs> ParseDotEnv(std::string_view text);
 
 // Sets each pair as an environment variable unless a variable of that name
-// already exists (an empty one included).
-void ApplyToEnvironment(const EnvPairs& pairs);
+// already exists (an empty one included); returns the names it set.
+std::vector<std::string> ApplyToEnvironment(const EnvPairs& pairs);
 
-// Reads the file at path, parses it and applies it; on any failure the
-// environment is left as it was and the cause is returned.
-Status LoadDotEnv(const std::string& path);
+// Reads the file at path, parses it and applies it, returning the names it
+// set; on any failure the environment is left as it was and the cause is
+// returned.
+Result<std::vector<std::string>> LoadDotEnv(const std::string& path);
 
 }  // namespace config

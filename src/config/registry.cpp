@@ -37,8 +37,13 @@ void Registry::Bind(std::string_view key, FlagBinding flag) {
 }
 
 void Registry::InitEnv() {
-  (void)LoadDotEnv(".env");
+  Result<std::vector<std::string>> set = LoadDotEnv(".env");
+  if (set.ok()) fromDotEnv_.insert(set.value().begin(), set.value().end());
   AutomaticEnv();
+}
+
+std::string Registry::VariableName(std::string_view key) const {
+  return Upper(prefix_.empty() ? std::string(key) : prefix_ + "_" + std::string(key));
 }
 
 std::string Registry::GetString(std::string_view key) const {
@@ -48,12 +53,26 @@ std::string Registry::GetString(std::string_view key) const {
     return binding->second.value();
   }
   if (automaticEnv_) {
-    std::string name = Upper(prefix_.empty() ? std::string(key) : prefix_ + "_" + std::string(key));
-    std::optional<std::string> value = env_(name);
+    std::optional<std::string> value = env_(VariableName(key));
     if (value && !value->empty()) return *value;
   }
   if (bound && binding->second.value) return binding->second.value();
   return std::string();
+}
+
+Source Registry::SourceOf(std::string_view key) const {
+  auto binding = bindings_.find(Lower(key));
+  if (binding != bindings_.end() && binding->second.changed && binding->second.changed()) {
+    return Source::kFlag;
+  }
+  if (automaticEnv_) {
+    std::string name = VariableName(key);
+    std::optional<std::string> value = env_(name);
+    if (value && !value->empty()) {
+      return fromDotEnv_.contains(name) ? Source::kDotEnv : Source::kEnvironment;
+    }
+  }
+  return Source::kDefault;
 }
 
 }  // namespace config

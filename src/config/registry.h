@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,9 @@ using EnvLookup = std::function<std::optional<std::string>(const std::string& na
 
 // The process environment.
 std::optional<std::string> ProcessEnv(const std::string& name);
+
+// Where a key's resolved text comes from.
+enum class Source { kFlag, kEnvironment, kDotEnv, kDefault };
 
 class Registry {
  public:
@@ -48,11 +52,19 @@ class Registry {
   // The resolved text of key; never fails.
   std::string GetString(std::string_view key) const;
 
+  // Which source GetString takes key's text from: the flag, the environment
+  // (kDotEnv when the variable was set by InitEnv's .env file), or neither.
+  Source SourceOf(std::string_view key) const;
+
+  // The environment variable that key is looked up in ("UDM_SSH_PASSWORD").
+  std::string VariableName(std::string_view key) const;
+
  private:
   std::string prefix_;
   EnvLookup env_;
   bool automaticEnv_ = false;
   std::map<std::string, FlagBinding> bindings_;  // by lower-case key
+  std::set<std::string> fromDotEnv_;             // variables the .env file set
 };
 
 }  // namespace config

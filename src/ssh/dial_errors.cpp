@@ -21,16 +21,40 @@ std::string ReasonName(unsigned code) {
   }
 }
 
+// "[a b c]"
+std::string MethodList(const std::vector<std::string>& methods) {
+  std::string text = "[";
+  for (const std::string& method : methods) {
+    if (text.size() > 1) text += ' ';
+    text += method;
+  }
+  return text + "]";
+}
+
+// What the user can do about a refused login.
+std::string NextStep(const std::vector<std::string>& offered, const PasswordOrigin& password) {
+  if (password.tried && password.source.empty()) {
+    return "no password is set: give it with --password, UDM_SSH_PASSWORD or .env";
+  }
+  if (password.tried && password.source == "the prompt") {
+    return "the password typed at the prompt was not accepted";
+  }
+  if (password.tried) return "the password from " + password.source + " was not accepted";
+  return "the server accepts only " + MethodList(offered) + " and none of them succeeded";
+}
+
 }  // namespace
 
 std::string UnableToAuthenticate(const std::vector<std::string>& tried) {
-  std::string methods;
-  for (const std::string& method : tried) {
-    if (!methods.empty()) methods += ' ';
-    methods += method;
-  }
-  return "ssh: handshake failed: ssh: unable to authenticate, attempted methods [" + methods +
-         "], no supported methods remain";
+  return "ssh: handshake failed: ssh: unable to authenticate, attempted methods " +
+         MethodList(tried) + ", no supported methods remain";
+}
+
+DialFailure RefusedLogin(const std::string& login, const std::vector<std::string>& tried,
+                         const std::vector<std::string>& offered, const PasswordOrigin& password) {
+  return DialFailure{UnableToAuthenticate(tried),
+                     "ssh: " + login + " refused the login (attempted methods " +
+                         MethodList(tried) + "); " + NextStep(offered, password)};
 }
 
 std::string ChannelOpenFailure(std::string_view libsshText) {

@@ -40,26 +40,44 @@ int32_t ParsePort(std::string_view text) {
   return magnitude >= kMax ? static_cast<int32_t>(kMax) : static_cast<int32_t>(magnitude);
 }
 
+// "[host]" or "[host]:port...": the host between the brackets and what
+// follows the colon; nullopt when the text is not of that shape.
+std::optional<Pieces> SplitBracketed(std::string_view text) {
+  if (text.empty() || text.front() != '[') return std::nullopt;
+  size_t close = text.find(']');
+  if (close == std::string_view::npos) return std::nullopt;
+  std::string_view host = text.substr(1, close - 1);
+  std::string_view rest = text.substr(close + 1);
+  if (rest.empty()) return Pieces{host, {}, false};
+  if (rest.front() != ':') return std::nullopt;
+  rest.remove_prefix(1);
+  return Pieces{host, rest.substr(0, rest.find(':')), true};
+}
+
 }  // namespace
 
 std::string Endpoint::String() const {
+  if (Host.find(':') != std::string::npos) return "[" + Host + "]:" + std::to_string(Port);
   return Host + ":" + std::to_string(Port);
 }
 
-Endpoint NewEndpoint(std::string_view address) {
-  Endpoint endpoint;
+AddressParts ParseAddress(std::string_view address) {
+  AddressParts parts;
   Pieces at = SplitTwo(address, '@');
   std::string_view hostPart = at.first;
   if (at.split) {
-    endpoint.User = std::string(at.first);
+    parts.user = std::string(at.first);
     hostPart = at.second;
-  } else {
-    endpoint.User = "root";
   }
-  Pieces colon = SplitTwo(hostPart, ':');
-  endpoint.Host = std::string(colon.first);
-  endpoint.Port = colon.split ? ParsePort(colon.second) : 22;
-  return endpoint;
+  Pieces colon = SplitBracketed(hostPart).value_or(SplitTwo(hostPart, ':'));
+  parts.host = std::string(colon.first);
+  if (colon.split) parts.port = ParsePort(colon.second);
+  return parts;
+}
+
+Endpoint NewEndpoint(std::string_view address) {
+  AddressParts parts = ParseAddress(address);
+  return Endpoint{parts.host, parts.port.value_or(22), parts.user.value_or("root")};
 }
 
 }  // namespace ssh

@@ -119,9 +119,9 @@ class Pumper {
     if (down_.done) return false;
     if (!down_.pending()) {
       if (!down_.sourceEnded) return false;
+      if (channelError_) copyFailed_(CopySide::kDevice, *channelError_);
       ::shutdown(socket_, SHUT_WR);
       down_.done = true;
-      if (channelError_) copyFailed_(*channelError_);
       return true;
     }
     ssize_t n = ::send(socket_, down_.data(), down_.size(), MSG_NOSIGNAL);
@@ -135,7 +135,7 @@ class Pumper {
     }
     if (n < 0 && errno == EINTR) return true;
     down_.sourceEnded = true;
-    Fail(down_, std::strerror(errno));
+    Fail(down_, CopySide::kClient, std::strerror(errno));
     return true;
   }
 
@@ -143,7 +143,7 @@ class Pumper {
     if (up_.done || up_.pending()) return false;
     if (up_.sourceEnded) {
       if (ssh_channel_send_eof(channel_) == SSH_ERROR) {
-        Fail(up_, ssh_get_error(session_));
+        Fail(up_, CopySide::kDevice, ssh_get_error(session_));
       } else {
         up_.done = true;
       }
@@ -169,7 +169,7 @@ class Pumper {
       return false;
     }
     if (errno == EINTR) return true;
-    Fail(up_, std::strerror(errno));
+    Fail(up_, CopySide::kClient, std::strerror(errno));
     return true;
   }
 
@@ -189,7 +189,7 @@ class Pumper {
         static_cast<uint32_t>(window == 0 ? up_.size() : std::min<size_t>(window, up_.size()));
     int n = ssh_channel_write(channel_, up_.data(), length);
     if (n == SSH_ERROR) {
-      Fail(up_, ssh_get_error(session_));
+      Fail(up_, CopySide::kDevice, ssh_get_error(session_));
       return true;
     }
     if (n > 0) {
@@ -218,10 +218,10 @@ class Pumper {
     return true;
   }
 
-  void Fail(Direction& direction, const std::string& error) {
+  void Fail(Direction& direction, CopySide side, const std::string& error) {
     direction.done = true;
     direction.begin = direction.end = 0;
-    copyFailed_(error);
+    copyFailed_(side, error);
   }
 
   ssh_session session_;

@@ -13,9 +13,15 @@
 
 namespace ssh {
 
-// Called with the error's text when reading or writing fails in a direction;
-// that direction then ends and the other goes on.
-using CopyFailed = std::function<void(const std::string& error)>;
+// Which end of a direction failed: the local client's socket, or the channel
+// to the device (the SSH connection itself, when it dies).
+enum class CopySide { kClient, kDevice };
+
+// Called with the failed side and the error's text when reading or writing
+// fails in a direction; that direction then ends and the other goes on. A
+// failure on the device's side is reported before the client's socket is
+// shut, so whoever learns of the end from the client can already know why.
+using CopyFailed = std::function<void(CopySide side, const std::string& error)>;
 
 void Pump(ssh_session session, ssh_channel channel, int socket, const CopyFailed& copyFailed);
 

@@ -1,69 +1,48 @@
 #include "ssh/session.h"
 
-#include <netdb.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <chrono>
 #include <string>
-#include <vector>
 
-#include "ssh/dial_errors.h"
+#include "ssh/authenticate.h"
+#include "ssh/dial_tcp.h"
+#include "ssh/host_key_check.h"
 
 namespace ssh {
 namespace {
 
-Status LibsshError(ssh_session session) {
-  return Status::Error(ssh_get_error(session));
-}
-
-// The TCP connection to the server, made here rather than by libssh so that
-// its error names the address dialled.
-Result<int> ConnectTcp(const Endpoint& server) {
-  std::string prefix = "dial tcp " + server.String() + ": ";
-  if (server.Host.empty()) return Status::Error(prefix + "missing host");
-  if (server.Port < 1 || server.Port > 65535) return Status::Error(prefix + "invalid port");
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  std::string port = std::to_string(server.Port);
-  int rc = ::getaddrinfo(server.Host.c_str(), port.c_str(), &hints, &found);
-  if (rc != 0) return Status::Error(prefix + ::gai_strerror(rc));
-  int error = 0;
-  for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
-    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) {
-      error = errno;
-      continue;
-    }
-    if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
-      ::freeaddrinfo(found);
-      return fd;
-    }
-    error = errno;
-    ::close(fd);
-  }
-  ::freeaddrinfo(found);
-  return Status::Error(prefix + "connect: " + std::strerror(error));
-}
-
-// Only modern algorithms, fastest first where the server offers several:
-// AES-GCM runs on the processor's AES instructions and needs no separate
-// MAC; ChaCha20-Poly1305 is as safe and quicker without them. The MACs
-// matter only for the CTR ciphers and are all encrypt-then-MAC.
+// What OpenSSH's client offers by default that libssh implements, modern
+// and fast first: AES-GCM runs on the processor's AES instructions and needs
+// no separate MAC; ChaCha20-Poly1305 is as safe and quicker without them.
+// The older entries (group exchange, SHA-1 MACs, AES-192) keep servers that
+// offer nothing newer within reach, as they are with ssh.
 constexpr const char* kKeyExchanges =
     "curve25519-sha256,curve25519-sha256@libssh.org,ecdh-sha2-nistp256,ecdh-sha2-nistp384,"
-    "ecdh-sha2-nistp521,diffie-hellman-group16-sha512,diffie-hellman-group18-sha512,"
-    "diffie-hellman-group14-sha256";
+    "ecdh-sha2-nistp521,diffie-hellman-group-exchange-sha256,diffie-hellman-group16-sha512,"
+    "diffie-hellman-group18-sha512,diffie-hellman-group14-sha256";
 constexpr const char* kCiphers =
     "aes128-gcm@openssh.com,aes256-gcm@openssh.com,chacha20-poly1305@openssh.com,aes128-ctr,"
-    "aes256-ctr";
+    "aes192-ctr,aes256-ctr";
 constexpr const char* kMacs =
-    "hmac-sha2-256-etm@openssh.com,hmac-sha2-512-etm@openssh.com,hmac-sha2-256,hmac-sha2-512";
+    "hmac-sha2-256-etm@openssh.com,hmac-sha2-512-etm@openssh.com,hmac-sha1-etm@openssh.com,"
+    "hmac-sha2-256,hmac-sha2-512,hmac-sha1";
+// RSA keys only with SHA-2 signatures: "ssh-rsa" (SHA-1) stays refused, as
+// it is by OpenSSH's default. libssh still puts the types on record for the
+// host first.
+constexpr const char* kHostKeys =
+    "ssh-ed25519,ecdsa-sha2-nistp256,ecdsa-sha2-nistp384,ecdsa-sha2-nistp521,rsa-sha2-512,"
+    "rsa-sha2-256";
+
+DialFailure LibsshFailure(ssh_session session) {
+  return DialFailure::Plain(std::string("ssh: ") + ssh_get_error(session));
+}
+
+std::string Seconds(std::chrono::seconds seconds) {
+  return std::to_string(seconds.count()) + " s";
+}
 
 }  // namespace
 
@@ -80,90 +59,96 @@ Session::~Session() {
   }
 }
 
-Result<std::unique_ptr<Session>> Session::Dial(const Endpoint& server, const ClientConfig& config) {
+Dialled Session::Dial(const Endpoint& server, const ClientConfig& config) {
+  Dialled dialled;
   ssh_session handle = ssh_new();
-  if (handle == nullptr) return Status::Error("ssh: cannot create a session");
+  if (handle == nullptr) {
+    dialled.failure = DialFailure::Plain("ssh: cannot create a session");
+    return dialled;
+  }
   std::unique_ptr<Session> session(new Session(handle));
-  if (Status s = session->Configure(server, config); !s.ok()) return s;
-  Result<int> socket = ConnectTcp(server);
-  if (!socket.ok()) return socket.status();
+  if ((dialled.failure = session->Configure(server, config))) return dialled;
+  Result<int> socket = DialTcp(server);
+  if (!socket.ok()) {
+    dialled.failure = DialFailure::Plain(socket.status().message());
+    return dialled;
+  }
   // From here on the session owns the socket and closes it.
   int fd = socket.value();
   struct stat status {};
   if (::fstat(fd, &status) != 0 || ssh_options_set(handle, SSH_OPTIONS_FD, &fd) != SSH_OK) {
     ::close(fd);
-    return LibsshError(handle);
+    dialled.failure = LibsshFailure(handle);
+    return dialled;
   }
   session->socket_ = fd;
   session->socketInode_ = status.st_ino;
-  if (ssh_connect(handle) != SSH_OK) return LibsshError(handle);
-  if (Status s = session->CheckHostKey(server, config); !s.ok()) return s;
-  if (Status s = session->Authenticate(config); !s.ok()) return s;
-  return session;
+  if ((dialled.failure = session->Handshake(server))) return dialled;
+  Prompter* prompter = config.prompter.get();
+  if ((dialled.failure = CheckHostKey(handle, server, config.knownHostsFile, prompter))) {
+    return dialled;
+  }
+  Credentials credentials;
+  for (const AuthMethod& method : config.auth) {
+    if (method.name == "password") credentials.password = method.secret;
+  }
+  credentials.passwordSource = config.passwordSource;
+  credentials.identityFiles = config.identityFiles;
+  credentials.useAgent = config.useAgent;
+  std::string login = config.user + "@" + server.String();
+  AuthOutcome auth = Authenticate(handle, login, config.user, server.Host, credentials, prompter);
+  dialled.typedPassword = auth.typedPassword;
+  if ((dialled.failure = auth.failure)) return dialled;
+  dialled.session = std::move(session);
+  return dialled;
 }
 
-Status Session::Configure(const Endpoint& server, const ClientConfig& config) {
-  if (server.Port < 1 || server.Port > 65535 || server.Host.empty())
-    return ConnectTcp(server).status();
+std::optional<DialFailure> Session::Configure(const Endpoint& server, const ClientConfig& config) {
+  if (server.Port < 1 || server.Port > 65535 || server.Host.empty()) {
+    return DialFailure::Plain(DialTcp(server).status().message());
+  }
   int verbosity = SSH_LOG_NOLOG;
   int port = server.Port;
-  // Only the address text decides host, port, user and algorithms: no
-  // ~/.ssh/config or /etc/ssh/ssh_config.
+  long timeout = kConnectTimeout.count();
+  // Only what the program passes decides host, port, user and algorithms:
+  // libssh reads no ssh_config file of its own.
   bool processConfig = false;
   if (ssh_options_set(session_, SSH_OPTIONS_LOG_VERBOSITY, &verbosity) != SSH_OK ||
       ssh_options_set(session_, SSH_OPTIONS_PROCESS_CONFIG, &processConfig) != SSH_OK ||
       ssh_options_set(session_, SSH_OPTIONS_HOST, server.Host.c_str()) != SSH_OK ||
       ssh_options_set(session_, SSH_OPTIONS_PORT, &port) != SSH_OK ||
       ssh_options_set(session_, SSH_OPTIONS_USER, config.user.c_str()) != SSH_OK ||
+      ssh_options_set(session_, SSH_OPTIONS_TIMEOUT, &timeout) != SSH_OK ||
       ssh_options_set(session_, SSH_OPTIONS_SSH_DIR, config.sshDir.c_str()) != SSH_OK ||
       ssh_options_set(session_, SSH_OPTIONS_KNOWNHOSTS, config.knownHostsFile.c_str()) != SSH_OK ||
+      ssh_options_set(session_, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null") != SSH_OK ||
       ssh_options_set(session_, SSH_OPTIONS_KEY_EXCHANGE, kKeyExchanges) != SSH_OK ||
+      ssh_options_set(session_, SSH_OPTIONS_HOSTKEYS, kHostKeys) != SSH_OK ||
       ssh_options_set(session_, SSH_OPTIONS_CIPHERS_C_S, kCiphers) != SSH_OK ||
       ssh_options_set(session_, SSH_OPTIONS_CIPHERS_S_C, kCiphers) != SSH_OK ||
       ssh_options_set(session_, SSH_OPTIONS_HMAC_C_S, kMacs) != SSH_OK ||
       ssh_options_set(session_, SSH_OPTIONS_HMAC_S_C, kMacs) != SSH_OK) {
-    return LibsshError(session_);
+    return LibsshFailure(session_);
   }
-  return Status::Ok();
+  return std::nullopt;
 }
 
-Status Session::CheckHostKey(const Endpoint& server, const ClientConfig& config) {
-  switch (ssh_session_is_known_server(session_)) {
-    case SSH_KNOWN_HOSTS_OK:
-      return Status::Ok();
-    case SSH_KNOWN_HOSTS_CHANGED:
-    case SSH_KNOWN_HOSTS_OTHER:
-      return Status::Error("ssh: handshake failed: host key of " + server.String() +
-                           " does not match the key recorded in " + config.knownHostsFile);
-    case SSH_KNOWN_HOSTS_UNKNOWN:
-    case SSH_KNOWN_HOSTS_NOT_FOUND:
-      return Status::Error("ssh: handshake failed: host key of " + server.String() +
-                           " is not recorded in " + config.knownHostsFile);
-    case SSH_KNOWN_HOSTS_ERROR:
-    default:
-      return LibsshError(session_);
+std::optional<DialFailure> Session::Handshake(const Endpoint& server) {
+  auto began = std::chrono::steady_clock::now();
+  if (ssh_connect(session_) == SSH_OK) return std::nullopt;
+  if (std::chrono::steady_clock::now() - began >= kConnectTimeout) {
+    return DialFailure::Plain("ssh: " + server.String() +
+                              " accepted the connection but did not complete the SSH handshake "
+                              "within " +
+                              Seconds(kConnectTimeout));
   }
-}
-
-Status Session::Authenticate(const ClientConfig& config) {
-  std::vector<std::string> tried = {"none"};
-  int rc = ssh_userauth_none(session_, nullptr);
-  if (rc == SSH_AUTH_SUCCESS) return Status::Ok();
-  if (rc == SSH_AUTH_ERROR) return LibsshError(session_);
-  for (const AuthMethod& method : config.auth) {
-    int offered = ssh_userauth_list(session_, nullptr);
-    if (method.name != "password" || (offered & SSH_AUTH_METHOD_PASSWORD) == 0) continue;
-    tried.push_back(method.name);
-    rc = ssh_userauth_password(session_, nullptr, method.secret.c_str());
-    if (rc == SSH_AUTH_SUCCESS) return Status::Ok();
-    if (rc == SSH_AUTH_ERROR) return LibsshError(session_);
-  }
-  return Status::Error(UnableToAuthenticate(tried));
+  return DialFailure::Plain("ssh: handshake with " + server.String() +
+                            " failed: " + ssh_get_error(session_));
 }
 
 Status Session::OpenDirectTcpip(const Endpoint& remote) {
   channel_ = ssh_channel_new(session_);
-  if (channel_ == nullptr) return LibsshError(session_);
+  if (channel_ == nullptr) return Status::Error(std::string("ssh: ") + ssh_get_error(session_));
   if (ssh_channel_open_forward(channel_, remote.Host.c_str(), remote.Port, "0.0.0.0", 0) !=
       SSH_OK) {
     return Status::Error(ChannelOpenFailure(ssh_get_error(session_)));

@@ -6,12 +6,24 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
-#include "base/status.h"
+#include "ssh/dial_errors.h"
 #include "ssh/endpoint.h"
 #include "ssh/tunnel.h"
 
 namespace ssh {
+
+class Session;
+
+// What Session::Dial gives: a session, or why there is none; and the
+// password a person typed on the way, either way.
+struct Dialled {
+  std::unique_ptr<Session> session;
+  std::optional<DialFailure> failure;
+  std::optional<std::string> typedPassword;
+};
 
 class Session {
  public:
@@ -19,12 +31,14 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // Connects to server, checks its host key against config's known-hosts
-  // file, and logs in: "none" first, then each configured method the server
-  // lists. Fails with the text to report.
-  static Result<std::unique_ptr<Session>> Dial(const Endpoint& server, const ClientConfig& config);
+  // Connects to server (kConnectTimeout for the TCP connection and again for
+  // the handshake), checks its host key against config's known-hosts file,
+  // and logs in as config.user. Asks config.prompter's person, when there is
+  // one, about a new host key and a missing password.
+  static Dialled Dial(const Endpoint& server, const ClientConfig& config);
 
-  // Asks the server to connect to remote on our behalf.
+  // Asks the server to connect to remote on our behalf; fails with the
+  // server's refusal (ChannelOpenFailure) or libssh's error.
   Status OpenDirectTcpip(const Endpoint& remote);
 
   ssh_session session() const { return session_; }
@@ -32,9 +46,8 @@ class Session {
 
  private:
   explicit Session(ssh_session session) : session_(session) {}
-  Status Configure(const Endpoint& server, const ClientConfig& config);
-  Status CheckHostKey(const Endpoint& server, const ClientConfig& config);
-  Status Authenticate(const ClientConfig& config);
+  std::optional<DialFailure> Configure(const Endpoint& server, const ClientConfig& config);
+  std::optional<DialFailure> Handshake(const Endpoint& server);
 
   ssh_session session_;
   ssh_channel channel_ = nullptr;

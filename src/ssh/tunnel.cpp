@@ -4,7 +4,6 @@
 #include <libssh/libssh.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 
 #include "ssh/pump.h"
 #include "ssh/session.h"
+#include "ssh/user_config.h"
 
 namespace ssh {
 namespace {
@@ -34,17 +34,14 @@ void InitLibrary() {
   });
 }
 
-std::string HomeDirectory() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') return home;
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-      found != nullptr && found->pw_dir != nullptr) {
-    return found->pw_dir;
+// The user's text for a channel the server would not open.
+std::string RefusedForwarding(const std::string& remote, const std::string& error) {
+  const std::string rejected = "ssh: rejected: ";
+  if (error.rfind(rejected, 0) == 0) {
+    return "ssh: the device refused to forward to " + remote + ": " +
+           error.substr(rejected.size());
   }
-  return std::string();
+  return "ssh: cannot open a channel to " + remote + " on the device: " + error;
 }
 
 std::string Errno(int error) {
@@ -135,8 +132,13 @@ std::shared_ptr<SSHTunnel> NewSSHTunnel(std::string_view server, AuthMethod auth
   tunnel->Config.auth.push_back(std::move(auth));
   tunnel->Config.sshDir = HomeDirectory() + "/.ssh";
   tunnel->Config.knownHostsFile = tunnel->Config.sshDir + "/known_hosts";
+  for (const char* name : {"id_ed25519", "id_ecdsa", "id_rsa"}) {
+    tunnel->Config.identityFiles.push_back(tunnel->Config.sshDir + "/" + name);
+  }
   return tunnel;
 }
+
+SSHTunnel::~SSHTunnel() = default;
 
 Status SSHTunnel::Start() {
   InitLibrary();
@@ -188,25 +190,86 @@ void SSHTunnel::publish(Result<int> outcome) {
   listening_.notify_all();
 }
 
-void SSHTunnel::forward(int connection) {
+Status SSHTunnel::Connect() {
+  InitLibrary();
   std::string server = Server.String();
   std::string remote = Remote.String();
-  Result<std::unique_ptr<Session>> dialled = Session::Dial(Server, Config);
-  if (!dialled.ok()) {
-    logf("server dial %s error: %s", server.c_str(), dialled.status().message().c_str());
-    ::_exit(255);
+  Dialled dialled = Session::Dial(Server, Config);
+  if (dialled.typedPassword) {
+    // Asked once per command: every later login reuses what was typed.
+    std::lock_guard<std::mutex> lock(mutex_);
+    Config.auth = {Password(*dialled.typedPassword)};
+    Config.passwordSource = "the prompt";
   }
-  std::unique_ptr<Session> session = std::move(dialled).value();
+  if (dialled.failure) {
+    logf("server dial %s error: %s", server.c_str(), dialled.failure->logText.c_str());
+    return Status::Unreachable(dialled.failure->explanation);
+  }
   logf("connected to %s (1 of 2)\n", server.c_str());
-  if (Status opened = session->OpenDirectTcpip(Remote); !opened.ok()) {
+  if (Status opened = dialled.session->OpenDirectTcpip(Remote); !opened.ok()) {
     logf("remote dial %s error: %s", remote.c_str(), opened.message().c_str());
-    ::_exit(255);
+    return Status::Unreachable(RefusedForwarding(remote, opened.message()));
   }
   logf("connected to %s (2 of 2)\n", remote.c_str());
+  std::lock_guard<std::mutex> lock(mutex_);
+  ready_ = std::move(dialled.session);
+  return Status::Ok();
+}
+
+std::optional<Status> SSHTunnel::Failure() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return failure_;
+}
+
+void SSHTunnel::fail(Status failure) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!failure_) failure_ = std::move(failure);
+}
+
+std::unique_ptr<Session> SSHTunnel::sessionFor() {
+  ClientConfig config;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (ready_) return std::move(ready_);
+    config = Config;
+  }
+  // Nobody is asked from this thread: the first login already asked.
+  config.prompter = nullptr;
+  std::string server = Server.String();
+  std::string remote = Remote.String();
+  Dialled dialled = Session::Dial(Server, config);
+  if (dialled.failure) {
+    logf("server dial %s error: %s", server.c_str(), dialled.failure->logText.c_str());
+    fail(Status::Unreachable(dialled.failure->explanation));
+    return nullptr;
+  }
+  logf("connected to %s (1 of 2)\n", server.c_str());
+  if (Status opened = dialled.session->OpenDirectTcpip(Remote); !opened.ok()) {
+    logf("remote dial %s error: %s", remote.c_str(), opened.message().c_str());
+    fail(Status::Unreachable(RefusedForwarding(remote, opened.message())));
+    return nullptr;
+  }
+  logf("connected to %s (2 of 2)\n", remote.c_str());
+  return std::move(dialled.session);
+}
+
+void SSHTunnel::forward(int connection) {
+  std::unique_ptr<Session> session = sessionFor();
+  if (!session) {
+    // The client learns of the failure as the end of the connection; the
+    // cause waits in Failure for whoever runs the client.
+    ::close(connection);
+    return;
+  }
   logf("%s -> %s -> %s -> %s\n", PeerText(connection).c_str(), OwnText(connection).c_str(),
-       server.c_str(), remote.c_str());
+       Server.String().c_str(), Remote.String().c_str());
   Pump(session->session(), session->channel(), connection,
-       [this](const std::string& error) { logf("tunnel copy error: %s", error.c_str()); });
+       [this](CopySide side, const std::string& error) {
+         logf("tunnel copy error: %s", error.c_str());
+         if (side == CopySide::kDevice) {
+           fail(Status::Unreachable("ssh: the connection to the device was lost: " + error));
+         }
+       });
   // Both directions have ended: the connection is of no further use.
   session.reset();
   ::close(connection);

@@ -133,7 +133,10 @@ TEST_F(DotEnvFile, NeverOverridesExistingEvenEmpty) {
   ::setenv("LANSCRY_T_A", "", 1);
   ::setenv("LANSCRY_T_B", "env", 1);
   Write("LANSCRY_T_A=file\nLANSCRY_T_B=file\nLANSCRY_T_C=file\n");
-  ASSERT_TRUE(LoadDotEnv(".env").ok());
+  Result<std::vector<std::string>> set = LoadDotEnv(".env");
+  ASSERT_TRUE(set.ok());
+  // Only what the file really set counts as coming from it.
+  EXPECT_EQ(set.value(), std::vector<std::string>{"LANSCRY_T_C"});
   EXPECT_STREQ(std::getenv("LANSCRY_T_A"), "");
   EXPECT_STREQ(std::getenv("LANSCRY_T_B"), "env");
   EXPECT_STREQ(std::getenv("LANSCRY_T_C"), "file");

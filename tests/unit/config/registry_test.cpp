@@ -24,6 +24,7 @@ struct PrecedenceCase {
   std::optional<std::string> env;
   bool envOn;
   std::string want;
+  Source wantSource;
 };
 
 class RegistryPrecedence : public testing::TestWithParam<PrecedenceCase> {};
@@ -39,15 +40,19 @@ TEST_P(RegistryPrecedence, Resolves) {
   if (c.envOn) registry.AutomaticEnv();
   EXPECT_EQ(registry.GetString("SSH_ADDRESS"), c.want);
   EXPECT_EQ(registry.GetString("ssh_address"), c.want);
+  EXPECT_EQ(registry.SourceOf("SSH_ADDRESS"), c.wantSource);
 }
 
 const PrecedenceCase kPrecedence[] = {
-    {"flag_beats_env", true, "10.0.0.1", "10.0.0.2", true, "10.0.0.1"},
-    {"empty_flag_beats_env", true, "", "10.0.0.2", true, ""},
-    {"env_beats_default", false, "192.168.1.1", "10.0.0.2", true, "10.0.0.2"},
-    {"empty_env_is_absent", false, "192.168.1.1", "", true, "192.168.1.1"},
-    {"unset_env_gives_default", false, "192.168.1.1", std::nullopt, true, "192.168.1.1"},
-    {"env_ignored_until_switched_on", false, "192.168.1.1", "10.0.0.2", false, "192.168.1.1"},
+    {"flag_beats_env", true, "10.0.0.1", "10.0.0.2", true, "10.0.0.1", Source::kFlag},
+    {"empty_flag_beats_env", true, "", "10.0.0.2", true, "", Source::kFlag},
+    {"env_beats_default", false, "192.168.1.1", "10.0.0.2", true, "10.0.0.2",
+     Source::kEnvironment},
+    {"empty_env_is_absent", false, "192.168.1.1", "", true, "192.168.1.1", Source::kDefault},
+    {"unset_env_gives_default", false, "192.168.1.1", std::nullopt, true, "192.168.1.1",
+     Source::kDefault},
+    {"env_ignored_until_switched_on", false, "192.168.1.1", "10.0.0.2", false, "192.168.1.1",
+     Source::kDefault},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RegistryPrecedence, testing::ValuesIn(kPrecedence),

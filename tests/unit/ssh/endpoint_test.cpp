@@ -49,11 +49,36 @@ const EndpointCase kCases[] = {
     {"host:2_2", "root", "host", 0, "host:0"},
     {"host:0x16", "root", "host", 0, "host:0"},
     {"fe80::1", "root", "fe80", 0, "fe80:0"},
-    {"[fe80::1]:22", "root", "[fe80", 0, "[fe80:0"},
+    // IPv6 literals in brackets; the string form brackets them again.
+    {"[fe80::1]:22", "root", "fe80::1", 22, "[fe80::1]:22"},
+    {"[::1]:2222", "root", "::1", 2222, "[::1]:2222"},
+    {"[::1]", "root", "::1", 22, "[::1]:22"},
+    {"admin@[fe80::1%eth0]:22", "admin", "fe80::1%eth0", 22, "[fe80::1%eth0]:22"},
+    {"[::1]:", "root", "::1", 0, "[::1]:0"},
+    {"[::1]:22:33", "root", "::1", 22, "[::1]:22"},
+    {"[udm]:2222", "root", "udm", 2222, "udm:2222"},
+    // Not of the bracketed shape: read as any other text.
+    {"[::1", "root", "[", 0, "[:0"},
+    {"[::1]x", "root", "[", 0, "[:0"},
     {" Admin @Host. :22", " Admin ", "Host. ", 22, "Host. :22"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, NewEndpointTable, testing::ValuesIn(kCases));
+
+TEST(ParseAddress, TellsWhatTheTextLeftOut) {
+  AddressParts bare = ParseAddress("udm");
+  EXPECT_FALSE(bare.user.has_value());
+  EXPECT_FALSE(bare.port.has_value());
+  EXPECT_EQ(bare.host, "udm");
+  AddressParts full = ParseAddress("admin@[::1]:2222");
+  EXPECT_EQ(full.user, "admin");
+  EXPECT_EQ(full.host, "::1");
+  EXPECT_EQ(full.port, 2222);
+  // Given but empty still counts as given.
+  AddressParts empty = ParseAddress("@udm:");
+  EXPECT_EQ(empty.user, "");
+  EXPECT_EQ(empty.port, 0);
+}
 
 }  // namespace
 }  // namespace ssh

@@ -1,0 +1,16 @@
+// Commands that talk to the device. Only these make the SSH login (in the
+// root's pre-run step); the rest (docs, completion, help) never connect.
+#pragma once
+
+#include "cli/command.h"
+#include "cmd/program.h"
+
+namespace cmd {
+
+// Marks command as talking to the device, and wraps its handler so that a
+// failure the tunnel explains (a lost SSH connection, a refused channel, a
+// later login that failed) is reported as that cause, with the tunnel's exit
+// status, rather than as the database client's symptom of it.
+void TalksToDevice(cli::Command& command, Program& program);
+
+}  // namespace cmd

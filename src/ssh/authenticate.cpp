@@ -1,0 +1,212 @@
+#include "ssh/authenticate.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace ssh {
+namespace {
+
+using KeyHandle = std::unique_ptr<ssh_key_struct, decltype(&ssh_key_free)>;
+
+// Every server asks for the password again after a wrong one; answering the
+// same text again would only lock the account sooner.
+constexpr int kMaxInteractiveRounds = 8;
+
+std::vector<std::string> MethodNames(int methods) {
+  std::vector<std::string> names;
+  if (methods & SSH_AUTH_METHOD_PUBLICKEY) names.emplace_back("publickey");
+  if (methods & SSH_AUTH_METHOD_INTERACTIVE) names.emplace_back("keyboard-interactive");
+  if (methods & SSH_AUTH_METHOD_PASSWORD) names.emplace_back("password");
+  if (methods & SSH_AUTH_METHOD_HOSTBASED) names.emplace_back("hostbased");
+  if (methods & SSH_AUTH_METHOD_GSSAPI_MIC) names.emplace_back("gssapi-with-mic");
+  return names;
+}
+
+bool IsFile(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// What the passphrase callback needs to ask for one key file.
+struct PassphraseRequest {
+  Prompter* prompter;
+  const std::string* file;
+};
+
+int AskPassphrase(const char*, char* buffer, size_t length, int, int, void* userdata) {
+  auto* request = static_cast<PassphraseRequest*>(userdata);
+  if (request->prompter == nullptr) return -1;
+  std::optional<std::string> answer =
+      request->prompter->AskSecret("Enter passphrase for key '" + *request->file + "': ");
+  if (!answer || answer->size() >= length) return -1;
+  std::memcpy(buffer, answer->c_str(), answer->size() + 1);
+  return 0;
+}
+
+// One login attempt in progress: what was tried, and the password once it is
+// known.
+class Login {
+ public:
+  Login(ssh_session session, const std::string& login, const std::string& user,
+        const std::string& host, const Credentials& credentials, Prompter* prompter)
+      : session_(session),
+        login_(login),
+        user_(user),
+        host_(host),
+        credentials_(credentials),
+        prompter_(prompter) {}
+
+  AuthOutcome Run() {
+    int rc = ssh_userauth_none(session_, nullptr);
+    if (rc == SSH_AUTH_SUCCESS) return Done();
+    if (rc == SSH_AUTH_ERROR) return Failed();
+    int offered = ssh_userauth_list(session_, nullptr);
+    if (offered & SSH_AUTH_METHOD_PUBLICKEY) {
+      rc = TryKeys();
+      if (rc == SSH_AUTH_SUCCESS) return Done();
+      if (rc == SSH_AUTH_ERROR) return Failed();
+      offered = ssh_userauth_list(session_, nullptr);
+    }
+    if (offered & SSH_AUTH_METHOD_PASSWORD) {
+      rc = TryPassword();
+    } else if (offered & SSH_AUTH_METHOD_INTERACTIVE) {
+      rc = TryKeyboardInteractive();
+    }
+    if (rc == SSH_AUTH_SUCCESS) return Done();
+    if (rc == SSH_AUTH_ERROR) return Failed();
+    AuthOutcome outcome;
+    outcome.failure = RefusedLogin(login_, tried_, MethodNames(offered),
+                                   PasswordOrigin{source_, passwordTried_});
+    outcome.typedPassword = typed_;
+    return outcome;
+  }
+
+ private:
+  AuthOutcome Done() {
+    AuthOutcome outcome;
+    outcome.typedPassword = typed_;
+    return outcome;
+  }
+
+  AuthOutcome Failed() {
+    AuthOutcome outcome;
+    outcome.failure = DialFailure::Plain(std::string("ssh: ") + ssh_get_error(session_));
+    return outcome;
+  }
+
+  // The agent's keys, then each identity file; "publickey" counts as tried
+  // once, whatever the number of keys.
+  int TryKeys() {
+    bool tried = false;
+    int rc = SSH_AUTH_DENIED;
+    const char* agent = std::getenv("SSH_AUTH_SOCK");
+    if (credentials_.useAgent && agent != nullptr && *agent != '\0') {
+      tried = true;
+      rc = ssh_userauth_agent(session_, nullptr);
+      // An agent that cannot be reached is no reason to give up the login.
+      if (rc == SSH_AUTH_ERROR && ssh_is_connected(session_)) rc = SSH_AUTH_DENIED;
+    }
+    for (const std::string& file : credentials_.identityFiles) {
+      if (rc != SSH_AUTH_DENIED && rc != SSH_AUTH_PARTIAL) break;
+      if (!IsFile(file)) continue;
+      tried = true;
+      rc = TryKeyFile(file);
+    }
+    if (tried) tried_.emplace_back("publickey");
+    return rc;
+  }
+
+  // Offers the public half first, so that a passphrase is asked only for a
+  // key the server would take.
+  int TryKeyFile(const std::string& file) {
+    ssh_key raw = nullptr;
+    if (ssh_pki_import_pubkey_file((file + ".pub").c_str(), &raw) == SSH_OK) {
+      KeyHandle publicKey(raw, ssh_key_free);
+      int rc = ssh_userauth_try_publickey(session_, nullptr, publicKey.get());
+      if (rc != SSH_AUTH_SUCCESS) return rc;
+    }
+    PassphraseRequest request{prompter_, &file};
+    raw = nullptr;
+    if (ssh_pki_import_privkey_file(file.c_str(), nullptr, AskPassphrase, &request, &raw) !=
+        SSH_OK) {
+      return SSH_AUTH_DENIED;  // unreadable, or encrypted with nobody to ask
+    }
+    KeyHandle privateKey(raw, ssh_key_free);
+    return ssh_userauth_publickey(session_, nullptr, privateKey.get());
+  }
+
+  int TryPassword() {
+    tried_.emplace_back("password");
+    passwordTried_ = true;
+    return ssh_userauth_password(session_, nullptr, Password().c_str());
+  }
+
+  // Answers every hidden question with the password, once; questions shown
+  // in clear (rare) get an empty answer.
+  int TryKeyboardInteractive() {
+    tried_.emplace_back("keyboard-interactive");
+    bool answered = false;
+    int rc = ssh_userauth_kbdint(session_, nullptr, nullptr);
+    for (int round = 0; rc == SSH_AUTH_INFO && round < kMaxInteractiveRounds; ++round) {
+      int count = ssh_userauth_kbdint_getnprompts(session_);
+      for (int i = 0; i < count; ++i) {
+        char echo = 0;
+        ssh_userauth_kbdint_getprompt(session_, static_cast<unsigned>(i), &echo);
+        std::string answer;
+        if (!echo) {
+          if (answered) return SSH_AUTH_DENIED;  // asked again: the password was wrong
+          answer = Password();
+          passwordTried_ = true;
+        }
+        if (ssh_userauth_kbdint_setanswer(session_, static_cast<unsigned>(i), answer.c_str()) < 0) {
+          return SSH_AUTH_ERROR;
+        }
+      }
+      answered = answered || passwordTried_;
+      rc = ssh_userauth_kbdint(session_, nullptr, nullptr);
+    }
+    return rc == SSH_AUTH_INFO ? SSH_AUTH_DENIED : rc;
+  }
+
+  // The configured password, or the one a person types when none was given.
+  const std::string& Password() {
+    if (!password_) {
+      password_ = credentials_.password;
+      source_ = credentials_.passwordSource;
+      if (source_.empty() && prompter_ != nullptr) {
+        std::optional<std::string> typed = prompter_->AskSecret(user_ + "@" + host_ + "'s password: ");
+        if (typed) {
+          password_ = *typed;
+          typed_ = *typed;
+          source_ = "the prompt";
+        }
+      }
+    }
+    return *password_;
+  }
+
+  ssh_session session_;
+  const std::string& login_;
+  const std::string& user_;
+  const std::string& host_;
+  const Credentials& credentials_;
+  Prompter* prompter_;
+  std::vector<std::string> tried_{"none"};
+  std::optional<std::string> password_;
+  std::string source_ = credentials_.passwordSource;
+  std::optional<std::string> typed_;
+  bool passwordTried_ = false;
+};
+
+}  // namespace
+
+AuthOutcome Authenticate(ssh_session session, const std::string& login, const std::string& user,
+                         const std::string& host, const Credentials& credentials,
+                         Prompter* prompter) {
+  return Login(session, login, user, host, credentials, prompter).Run();
+}
+
+}  // namespace ssh

@@ -1,0 +1,357 @@
+#include "ssh/ssh_config.h"
+
+#include <fcntl.h>
+#include <glob.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <initializer_list>
+#include <system_error>
+#include <utility>
+
+namespace ssh {
+namespace {
+
+// The ssh client gives up at this depth too; it also stops a file that
+// includes itself.
+constexpr int kMaxIncludeDepth = 16;
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view SkipBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// One line of the file: its keyword (empty for a blank or comment line) and
+// its arguments with the quotes taken out.
+struct ConfigLine {
+  std::string keyword;
+  std::vector<std::string> args;
+  bool openQuote = false;
+};
+
+ConfigLine SplitLine(std::string_view text) {
+  ConfigLine line;
+  text = SkipBlanks(text);
+  if (text.empty() || text.front() == '#') return line;
+  size_t end = 0;
+  while (end < text.size() && !IsBlank(text[end]) && text[end] != '=') ++end;
+  line.keyword = std::string(text.substr(0, end));
+  text = SkipBlanks(text.substr(end));
+  if (!text.empty() && text.front() == '=') text = SkipBlanks(text.substr(1));
+  while (!text.empty() && text.front() != '#') {
+    std::string arg;
+    bool quoted = false;
+    size_t i = 0;
+    for (; i < text.size() && (quoted || !IsBlank(text[i])); ++i) {
+      if (text[i] == '"') {
+        quoted = !quoted;
+      } else {
+        arg += text[i];
+      }
+    }
+    if (quoted) {
+      line.openQuote = true;
+      return line;
+    }
+    line.args.push_back(std::move(arg));
+    text = SkipBlanks(text.substr(i));
+  }
+  return line;
+}
+
+// '*' stands for any run of characters, '?' for exactly one. Backtracking to
+// the last '*' is enough: an earlier '*' could only ever absorb less.
+bool MatchPattern(std::string_view text, std::string_view pattern) {
+  size_t t = 0;
+  size_t p = 0;
+  size_t star = std::string_view::npos;
+  size_t starText = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      starText = t;
+    } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
+      ++p;
+      ++t;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      t = ++starText;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// A negated pattern that matches vetoes the whole line, whatever else matches.
+bool HostMatches(const std::vector<std::string>& patterns, std::string_view alias) {
+  bool matched = false;
+  for (std::string_view pattern : patterns) {
+    bool negated = !pattern.empty() && pattern.front() == '!';
+    if (negated) pattern.remove_prefix(1);
+    if (!MatchPattern(alias, pattern)) continue;
+    if (negated) return false;
+    matched = true;
+  }
+  return matched;
+}
+
+// Decimal digits only, as the ssh client accepts.
+std::optional<int> ParsePort(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = std::min(value * 10 + (c - '0'), 65536);  // past the range is enough to refuse
+  }
+  if (value < 1 || value > 65535) return std::nullopt;
+  return value;
+}
+
+struct Token {
+  char key;
+  std::string_view value;
+};
+
+// Replaces "%<key>" by its token's value and "%%" by "%"; an unknown token is
+// left as written so that the user sees it in whatever fails next.
+std::string ExpandTokens(std::string_view text, std::initializer_list<Token> tokens) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    char key = text[++i];
+    if (key == '%') {
+      out += '%';
+      continue;
+    }
+    bool known = false;
+    for (const Token& token : tokens) {
+      if (token.key != key) continue;
+      out += token.value;
+      known = true;
+      break;
+    }
+    if (!known) out.append({'%', key});
+  }
+  return out;
+}
+
+// A lone "~" or a leading "~/" is the home directory; "~name" is left alone.
+std::optional<std::string_view> AfterTilde(std::string_view path) {
+  if (path == "~") return std::string_view();
+  if (path.substr(0, 2) == "~/") return path.substr(1);
+  return std::nullopt;
+}
+
+std::string IdentityFilePath(std::string_view raw, std::string_view remoteHost,
+                             const SshConfigContext& context) {
+  std::string prefix;
+  if (std::optional<std::string_view> rest = AfterTilde(raw)) {
+    prefix = context.home;
+    raw = *rest;
+  }
+  // The tokens are expanded after the tilde so that a '%' in the home
+  // directory stays as it is.
+  return prefix +
+         ExpandTokens(raw, {{'d', context.home}, {'u', context.localUser}, {'h', remoteHost}});
+}
+
+std::string IncludePattern(std::string_view path, const SshConfigContext& context) {
+  if (std::optional<std::string_view> rest = AfterTilde(path))
+    return context.home + std::string(*rest);
+  if (!path.empty() && path.front() == '/') return std::string(path);
+  return context.home + "/.ssh/" + std::string(path);
+}
+
+Status CannotRead(const std::string& path, int error) {
+  return Status::Error("cannot read ssh config " + path + ": " +
+                       std::generic_category().message(error));
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() { ::close(fd_); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The whole content of path, or no value when there is no such file.
+Result<std::optional<std::string>> ReadWholeFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::optional<std::string>();
+    return CannotRead(path, errno);
+  }
+  FileDescriptor file(fd);
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return CannotRead(path, errno);
+    if (n == 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  return std::optional<std::string>(std::move(text));
+}
+
+class GlobMatches {
+ public:
+  // Paths matching pattern in lexical order; none when nothing matches.
+  explicit GlobMatches(const std::string& pattern) {
+    if (::glob(pattern.c_str(), 0, nullptr, &glob_) != 0) glob_.gl_pathc = 0;
+  }
+  ~GlobMatches() { ::globfree(&glob_); }
+  GlobMatches(const GlobMatches&) = delete;
+  GlobMatches& operator=(const GlobMatches&) = delete;
+  size_t size() const { return glob_.gl_pathc; }
+  std::string operator[](size_t i) const { return glob_.gl_pathv[i]; }
+
+ private:
+  glob_t glob_{};
+};
+
+// Gathers what applies to one alias from a file and the files it includes.
+class ConfigReader {
+ public:
+  ConfigReader(std::string_view alias, const SshConfigContext& context)
+      : alias_(alias), context_(context) {}
+
+  // Reads text, named fileName in errors, at the given include depth. live
+  // says whether the text is read from a block that applies (always for the
+  // top file); when not, none of its lines apply, whatever its Host lines say.
+  Status ReadText(std::string_view text, std::string_view fileName, int depth, bool live) {
+    bool applies = live;
+    int lineNumber = 0;
+    while (!text.empty()) {
+      size_t end = text.find('\n');
+      ConfigLine line = SplitLine(text.substr(0, end));
+      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+      ++lineNumber;
+      std::string where = std::string(fileName) + " line " + std::to_string(lineNumber) + ": ";
+      if (line.openQuote) return Status::Error(where + "invalid quotes");
+      const std::string& keyword = line.keyword;
+      if (keyword.empty()) continue;
+      if (EqualsIgnoreCase(keyword, "host")) {
+        applies = live && HostMatches(line.args, alias_);
+      } else if (EqualsIgnoreCase(keyword, "match")) {
+        applies = false;
+      } else if (EqualsIgnoreCase(keyword, "include")) {
+        if (depth + 1 > kMaxIncludeDepth) return Status::Error(where + "too many nested includes");
+        Status status = Include(line.args, depth + 1, applies);
+        if (!status.ok()) return status;
+      } else {
+        Status status = Take(line, applies, where);
+        if (!status.ok()) return status;
+      }
+    }
+    return Status::Ok();
+  }
+
+  HostConfig Gathered() const {
+    HostConfig config;
+    if (hostName_) config.hostName = ExpandTokens(*hostName_, {{'h', alias_}});
+    config.user = user_;
+    config.port = port_;
+    std::string_view remoteHost = config.hostName ? *config.hostName : alias_;
+    for (const std::string& raw : identityFiles_) {
+      if (EqualsIgnoreCase(raw, "none")) continue;
+      config.identityFiles.push_back(IdentityFilePath(raw, remoteHost, context_));
+    }
+    return config;
+  }
+
+ private:
+  Status Include(const std::vector<std::string>& paths, int depth, bool live) {
+    for (const std::string& path : paths) {
+      GlobMatches matches(IncludePattern(path, context_));
+      for (size_t i = 0; i < matches.size(); ++i) {
+        Status status = ReadIncludedFile(matches[i], depth, live);
+        if (!status.ok()) return status;
+      }
+    }
+    return Status::Ok();
+  }
+
+  Status ReadIncludedFile(const std::string& path, int depth, bool live) {
+    Result<std::optional<std::string>> text = ReadWholeFile(path);
+    if (!text.ok()) return text.status();
+    // Gone since the glob saw it: as if it had never matched.
+    if (!text.value()) return Status::Ok();
+    return ReadText(*text.value(), path, depth, live);
+  }
+
+  // Port is checked wherever it appears, as the ssh client does, so that a
+  // file ssh refuses is not quietly half-used here.
+  Status Take(const ConfigLine& line, bool applies, const std::string& where) {
+    const std::string& keyword = line.keyword;
+    std::string first = line.args.empty() ? std::string() : line.args.front();
+    if (EqualsIgnoreCase(keyword, "port")) {
+      std::optional<int> port = ParsePort(first);
+      if (!port) return Status::Error(where + "bad port \"" + first + "\"");
+      if (applies && !port_) port_ = port;
+      return Status::Ok();
+    }
+    if (!applies || line.args.empty()) return Status::Ok();
+    if (EqualsIgnoreCase(keyword, "hostname")) {
+      if (!hostName_) hostName_ = first;
+    } else if (EqualsIgnoreCase(keyword, "user")) {
+      if (!user_) user_ = first;
+    } else if (EqualsIgnoreCase(keyword, "identityfile")) {
+      identityFiles_.push_back(first);
+    }
+    return Status::Ok();
+  }
+
+  std::string_view alias_;
+  const SshConfigContext& context_;
+  // As written: the tokens are expanded once everything is known, because
+  // "%h" in IdentityFile needs the final HostName.
+  std::optional<std::string> hostName_;
+  std::optional<std::string> user_;
+  std::optional<int> port_;
+  std::vector<std::string> identityFiles_;
+};
+
+}  // namespace
+
+Result<HostConfig> ParseSshConfig(std::string_view text, std::string_view fileName,
+                                  std::string_view alias, const SshConfigContext& context) {
+  ConfigReader reader(alias, context);
+  Status status = reader.ReadText(text, fileName, 0, true);
+  if (!status.ok()) return status;
+  return reader.Gathered();
+}
+
+Result<HostConfig> ReadSshConfig(const std::string& path, std::string_view alias,
+                                 const SshConfigContext& context) {
+  Result<std::optional<std::string>> text = ReadWholeFile(path);
+  if (!text.ok()) return text.status();
+  if (!text.value()) return HostConfig();
+  return ParseSshConfig(*text.value(), path, alias, context);
+}
+
+}  // namespace ssh

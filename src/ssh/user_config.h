@@ -1,0 +1,24 @@
+// The user's own SSH files: where they live, and what ~/.ssh/config says
+// about the server the address names.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/status.h"
+#include "ssh/tunnel.h"
+
+namespace ssh {
+
+// $HOME, or the account's home directory when HOME is unset or empty.
+std::string HomeDirectory();
+
+// Applies the Host entries of <home>/.ssh/config that match the address's
+// host to the tunnel's server: HostName, User and Port fill in only what the
+// address text leaves out (the address always wins; without a match the
+// defaults root and 22 stay), and IdentityFile entries replace the default
+// identity files. A missing file changes nothing; one that cannot be read or
+// parsed fails with the cause, naming the file.
+Status ApplyUserConfig(SSHTunnel& tunnel, std::string_view address);
+
+}  // namespace ssh
