@@ -123,16 +123,15 @@ ALGORITHM_QUERIES = {"KexAlgorithms": "kex", "MACs": "mac", "Ciphers": "cipher"}
 # --- small helpers ----------------------------------------------------------------
 
 
-def _run(argv, what, log=None, **kwargs):
+def _run(argv, what, **kwargs):
     """Runs a short tool to completion; its failure is a ServerError."""
     try:
         done = subprocess.run(argv, capture_output=True, text=True, timeout=TIMEOUT_S, **kwargs)
     except subprocess.TimeoutExpired:
         raise ServerError("%s: %s did not finish within %d s" % (what, argv[0], TIMEOUT_S)) from None
     if done.returncode != 0:
-        raise ServerError("%s: %s exited with %d\n%s%s%s" % (
-            what, " ".join(argv), done.returncode, done.stdout, done.stderr,
-            "\n--- log ---\n" + log() if log else ""))
+        raise ServerError("%s: %s exited with %d\n%s%s" % (
+            what, " ".join(argv), done.returncode, done.stdout, done.stderr))
     return done.stdout
 
 

@@ -146,6 +146,11 @@ LIST_STYLE_CHOICES = ("must be 'bold', 'circle', 'default', 'double', 'flower', 
                       "'md'/'markdown', 'rounded', 'square', 'star', 'triangle'")
 
 
+def runtime_error(message):
+    """A failure while the command ran: the error line alone."""
+    return "Error: %s\n" % message
+
+
 def later_error(message, usage):
     """An error after resolution: the line, the usage and an empty line."""
     return "Error: " + message + "\n" + usage + "\n"

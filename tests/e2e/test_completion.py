@@ -393,7 +393,6 @@ def test_docs_into_a_regular_file_fails(lanscry, workdir):
     with open(path, "w") as f:
         f.write("x")
     outcome = lanscry("docs", "--output", "file")
-    assert outcome.status == 1 and outcome.out == ""
-    assert outcome.err.startswith("Error: mkdir file: ")
-    assert "Usage:\n  lanscry docs [flags]\n" in outcome.err
+    # A failure at run time, not a command-line mistake: no usage block.
+    assert (outcome.status, outcome.out, outcome.err) == (1, "", "Error: mkdir file: Not a directory\n")
     assert read(path) == "x"

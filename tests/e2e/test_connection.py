@@ -4,7 +4,9 @@ the sandbox device."""
 
 import datetime
 import itertools
+import os
 import pathlib
+import pwd
 import random
 import re
 import shutil
@@ -20,6 +22,7 @@ import bson
 import pymongo
 import pytest
 
+import login_texts as texts
 from conftest import PROBE, run
 from mongo_wire import op_msg, read_length, read_reply
 from sandbox import USER, device, password, sandbox_dir, sandbox_env, ssh_port  # noqa: F401
@@ -74,18 +77,20 @@ def test_ping_debug_logs_one_forwarded_connection(device, workdir):
     messages = log_messages(outcome.err)
     assert len(messages) == 5, messages
     listening = re.fullmatch(r"accepting connections at 127\.0\.0\.1:(\d+)", messages[0])
-    accepted = re.fullmatch(r"accepted connection from 127\.0\.0\.1:(\d+)", messages[1])
+    accepted = re.fullmatch(r"accepted connection from 127\.0\.0\.1:(\d+)", messages[3])
     assert listening and accepted, messages
     local, peer = listening.group(1), accepted.group(1)
     assert int(local) != 0
-    assert messages[2:] == [
+    # The login and the channel come first: the database client connects
+    # only once the device is known to be reachable.
+    assert messages[1:3] == [
         "connected to %s (1 of 2)" % server(),
         "connected to 127.0.0.1:27117 (2 of 2)",
-        "127.0.0.1:%s -> 127.0.0.1:%s -> %s -> 127.0.0.1:27117" % (peer, local, server()),
     ]
+    assert messages[4] == "127.0.0.1:%s -> 127.0.0.1:%s -> %s -> 127.0.0.1:27117" % (peer, local, server())
 
 
-# --- refused logins end the process with 255 -------------------------------------
+# --- refused logins: one error line, exit status 255 --------------------------------
 
 
 def refused_home(kind):
@@ -96,51 +101,70 @@ def refused_home(kind):
         subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", str(home / "key")],
                        check=True)
         key = " ".join((home / "key.pub").read_text().split()[:2])
-        (home / ".ssh" / "known_hosts").write_text("[127.0.0.1]:%d %s\n" % (ssh_port(), key))
+        (home / ".ssh" / "known_hosts").write_text("# the device\n[127.0.0.1]:%d %s\n" % (ssh_port(), key))
     return home
 
 
-@pytest.mark.parametrize("case", ["password", "unknown-key", "changed-key", "user", "port"])
-@pytest.mark.parametrize("debug", [False, True])
-def test_refused_login_exits_255(device, workdir, case, debug):
-    env = sandbox_env()
-    home = None
-    want = "server dial %s error: %s" % (server(), REFUSED)
+def refused_cases(case, env):
+    """The environment change of each case and the error line it must give."""
+    port = ssh_port()
     if case == "password":
         env["UDM_SSH_PASSWORD"] = "wrong-" + password()
-    elif case in ("unknown-key", "changed-key"):
-        home = refused_home(case.split("-")[0])
-        env["HOME"] = str(home)
-        want = None  # the wording of a refused key is ours to choose; the line is checked below
-    elif case == "user":
+        return texts.refused("%s@%s" % (USER, server()), ["none", "password"],
+                             "the password from UDM_SSH_PASSWORD was not accepted")
+    if case == "user":
         env["UDM_SSH_ADDRESS"] = "nobody@" + server()
-    elif case == "port":
-        with socket.socket() as s:
-            s.bind(("127.0.0.1", 0))
-            closed = s.getsockname()[1]
-        env["UDM_SSH_ADDRESS"] = "%s@127.0.0.1:%d" % (USER, closed)
-        want = None
+        return texts.refused("nobody@%s" % server(), ["none", "password"],
+                             "the password from UDM_SSH_PASSWORD was not accepted")
+    if case == "no-password":
+        del env["UDM_SSH_PASSWORD"]
+        return texts.refused("%s@%s" % (USER, server()), ["none", "password"], texts.NO_PASSWORD)
+    if case == "unknown-key":
+        env["HOME"] = str(refused_home("unknown"))
+        return texts.unknown_key("127.0.0.1", port, texts.fingerprint(sandbox_key_file()),
+                                 env["HOME"] + "/.ssh/known_hosts")
+    if case == "changed-key":
+        env["HOME"] = str(refused_home("changed"))
+        return texts.changed_key("127.0.0.1", port, texts.fingerprint(sandbox_key_file()),
+                                 env["HOME"] + "/.ssh/known_hosts", 2)
+    assert case == "port"
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        closed = s.getsockname()[1]
+    env["UDM_SSH_ADDRESS"] = "%s@127.0.0.1:%d" % (USER, closed)
+    return "ssh: cannot connect to 127.0.0.1:%d: Connection refused" % closed
+
+
+def sandbox_key_file():
+    return sandbox_dir() / "ssh_host_ed25519_key.pub"
+
+
+@pytest.mark.parametrize("case", ["password", "user", "no-password", "unknown-key", "changed-key", "port"])
+@pytest.mark.parametrize("debug", [False, True])
+def test_refused_login_says_why_and_exits_255(device, workdir, case, debug):
+    env = sandbox_env()
+    want = refused_cases(case, env)
     try:
         outcome = run("ping", *(["--debug"] if debug else []), env=env, cwd=workdir)
     finally:
-        if home:
-            shutil.rmtree(home)
-    assert outcome.status == 255, outcome
-    assert outcome.out == ""
+        if case.endswith("-key"):
+            shutil.rmtree(env["HOME"])
+    assert (outcome.status, outcome.out) == (255, ""), outcome
     if not debug:
-        assert outcome.err == ""
+        assert outcome.err == "Error: %s\n" % want
         return
-    messages = log_messages(outcome.err)
-    assert len(messages) == 3, messages
+    # The log lines, then the error line.
+    log, error = outcome.err[:-1].rsplit("\n", 1)
+    assert error == "Error: " + want
+    messages = log_messages(log + "\n")
+    assert len(messages) == 2, messages
     assert re.fullmatch(r"accepting connections at 127\.0\.0\.1:\d+", messages[0])
-    assert re.fullmatch(r"accepted connection from 127\.0\.0\.1:\d+", messages[1])
-    if want is not None:
-        assert messages[2] == want
-    elif case == "port":
-        assert messages[2].startswith("server dial 127.0.0.1:%d error: " % closed), messages
-    else:
-        assert messages[2].startswith("server dial %s error: ssh: handshake failed: " % server())
-        assert "password" not in messages[2]
+    address = server() if case != "port" else env["UDM_SSH_ADDRESS"].split("@")[1]
+    # A refused login logs the SSH client's own words; the rest log what
+    # the user is told.
+    logged = REFUSED if case in ("password", "user", "no-password") else want
+    assert messages[1] == "server dial %s error: %s" % (address, logged)
+    assert password() not in outcome.err
 
 
 def test_hashed_known_hosts_entry_is_accepted(device, workdir):
@@ -160,7 +184,9 @@ def test_home_unset_uses_the_account_home(device, workdir):
     del env["HOME"]
     outcome = run("ping", env=env, cwd=workdir)
     # The account's own known_hosts does not know the sandbox.
-    assert (outcome.status, outcome.out, outcome.err) == (255, "", "")
+    known = pwd.getpwuid(os.getuid()).pw_dir + "/.ssh/known_hosts"
+    want = texts.unknown_key("127.0.0.1", ssh_port(), texts.fingerprint(sandbox_key_file()), known)
+    assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want)
 
 
 # --- configuration sources ----------------------------------------------------------
@@ -186,10 +212,12 @@ def assert_success(outcome):
 
 def assert_dialled(outcome, address, refused=None):
     assert outcome.status == 255, outcome
-    dial = [m for m in log_messages(outcome.err) if m.startswith("server dial ")]
+    log, error = outcome.err[:-1].rsplit("\n", 1)
+    dial = [m for m in log_messages(log + "\n") if m.startswith("server dial ")]
     assert len(dial) == 1 and dial[0].startswith("server dial %s error: " % address), dial
     if refused:
         assert dial[0] == "server dial %s error: %s" % (address, REFUSED)
+        assert error == "Error: " + texts.refused("%s@%s" % (USER, address), ["none", "password"], refused)
 
 
 def test_dotenv_supplies_address_and_password(device, workdir):
@@ -218,18 +246,32 @@ def test_flag_beats_dotenv(device, workdir):
 def test_dotenv_with_a_bad_line_sets_nothing(device, workdir):
     dotenv = "UDM_SSH_PASSWORD=%s\nno separator here\n" % password()
     assert_dialled(ping(workdir, env_without_udm(), "-a", good_address(), dotenv=dotenv),
-                   server(), refused=True)
+                   server(), refused=texts.NO_PASSWORD)
 
 
 def test_empty_variable_blocks_dotenv(device, workdir):
     dotenv = "UDM_SSH_PASSWORD=%s\n" % password()
     env = env_without_udm(UDM_SSH_PASSWORD="")
-    assert_dialled(ping(workdir, env, "-a", good_address(), dotenv=dotenv), server(), refused=True)
+    assert_dialled(ping(workdir, env, "-a", good_address(), dotenv=dotenv), server(),
+                   refused=texts.NO_PASSWORD)
 
 
 def test_dotenv_key_without_prefix_is_not_read(device, workdir):
     dotenv = "UDM_SSH_ADDRESS=%s\nSSH_PASSWORD=%s\n" % (good_address(), password())
-    assert_dialled(ping(workdir, env_without_udm(), dotenv=dotenv), server(), refused=True)
+    assert_dialled(ping(workdir, env_without_udm(), dotenv=dotenv), server(),
+                   refused=texts.NO_PASSWORD)
+
+
+@pytest.mark.parametrize("source,flags,variables,dotenv", [
+    ("--password", ["-p", "wrong"], {}, None),
+    ("UDM_SSH_PASSWORD", [], {"UDM_SSH_PASSWORD": "wrong"}, None),
+    (".env", [], {}, "UDM_SSH_PASSWORD=wrong\n"),
+])
+def test_refused_login_names_where_the_password_came_from(device, workdir, source, flags, variables,
+                                                           dotenv):
+    env = env_without_udm(UDM_SSH_ADDRESS=good_address(), **variables)
+    assert_dialled(ping(workdir, env, *flags, dotenv=dotenv), server(),
+                   refused="the password from %s was not accepted" % source)
 
 
 # --- the tunnel itself, through a stand-alone tunnel ----------------------------------
@@ -348,12 +390,14 @@ def test_refused_channel_names_the_reason(device):
     env = dict(sandbox_env(), TUNNEL_PROBE_PASSWORD=password())
     proc = subprocess.Popen([str(PROBE), good_address(), "127.0.0.1:1"], env=env,
                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    port = int(proc.stdout.readline())
-    with socket.create_connection(("127.0.0.1", port)):
-        assert proc.wait(timeout=30) == 255
-    messages = log_messages(proc.stderr.read().decode())
+    assert proc.wait(timeout=30) == 255
+    assert proc.stdout.read() == b""
+    log, error = proc.stderr.read().decode()[:-1].rsplit("\n", 1)
+    messages = log_messages(log + "\n")
     # The sandbox sshd permits 127.0.0.1:27117 only and refuses with OpenSSH's
     # "open failed".
     assert messages[-1] == ("remote dial 127.0.0.1:1 error: "
                             "ssh: rejected: administratively prohibited (open failed)")
     assert messages[-2] == "connected to %s (1 of 2)" % server()
+    assert error == "error: " + texts.refused_forwarding("127.0.0.1:1",
+                                                         "administratively prohibited (open failed)")

@@ -17,7 +17,7 @@ from bson.son import SON
 
 from conftest import BINARY, Outcome
 from sandbox import USER, device, sandbox_env, ssh_port  # noqa: F401 (fixture)
-from test_command_line import CLIENTS_USAGE, DUMP_USAGE, LIST_USAGE, later_error
+from test_command_line import DUMP_USAGE, later_error, runtime_error
 
 
 @pytest.fixture
@@ -193,10 +193,10 @@ def test_failed_retrieval_leaves_output_files_alone(device, workdir):
     device.fail_point(["find"], mode={"times": 2}, error_code=8, errmsg="find refused")
     outcome = lanscry(workdir, "clients", "-o", "kept.txt")
     assert (outcome.status, outcome.out, outcome.err) == (
-        1, "", later_error("find refused", CLIENTS_USAGE))
+        1, "", runtime_error("find refused"))
     outcome = lanscry(workdir, "clients", "-o", "new.txt")
     assert (outcome.status, outcome.out, outcome.err) == (
-        1, "", later_error("find refused", CLIENTS_USAGE))
+        1, "", runtime_error("find refused"))
     assert kept.read_text() == "keep me\n"
     assert not (workdir / "new.txt").exists()
 
@@ -210,20 +210,22 @@ def test_output_that_cannot_be_opened(device, workdir, path, code):
     outcome = lanscry(workdir, "clients", "-o", path)
     message = "open %s: %s" % (path, os.strerror(code))
     assert (outcome.status, outcome.out, outcome.err) == (
-        1, "", later_error(message, CLIENTS_USAGE))
+        1, "", runtime_error(message))
 
 
-@pytest.mark.parametrize("args,usage", [
-    (["clients"], CLIENTS_USAGE),
-    (["dump", "ace", "user"], DUMP_USAGE),
-    (["dump", "--table", "ace", "user", "name"], DUMP_USAGE),
-    (["list"], LIST_USAGE),
+# Failures at run time are reported without the usage block: the command
+# line was right.
+@pytest.mark.parametrize("args", [
+    ["clients"],
+    ["dump", "ace", "user"],
+    ["dump", "--table", "ace", "user", "name"],
+    ["list"],
 ])
-def test_full_disk_is_an_error(device, workdir, args, usage):
+def test_full_disk_is_an_error(device, workdir, args):
     with open("/dev/full", "wb") as full:
         outcome = lanscry(workdir, *args, stdout=full)
     assert (outcome.status, outcome.err) == (
-        1, later_error("write: " + os.strerror(errno.ENOSPC), usage))
+        1, runtime_error("write: " + os.strerror(errno.ENOSPC)))
 
 
 def test_closed_pipe_is_an_error(device, workdir):
@@ -234,7 +236,7 @@ def test_closed_pipe_is_an_error(device, workdir):
     finally:
         os.close(write_end)
     assert (outcome.status, outcome.err) == (
-        1, later_error("write: " + os.strerror(errno.EPIPE), CLIENTS_USAGE))
+        1, runtime_error("write: " + os.strerror(errno.EPIPE)))
 
 
 # --- dump: arguments -----------------------------------------------------------------
@@ -371,7 +373,7 @@ def test_dump_getmore_failure_prints_nothing(device, workdir, output):
     device.fail_point(["getMore"], mode={"skip": 1}, error_code=8, errmsg="cursor lost here")
     outcome = lanscry(workdir, "dump", *output, "lab", "five")
     assert (outcome.status, outcome.out, outcome.err) == (
-        1, "", later_error("cursor lost here", DUMP_USAGE))
+        1, "", runtime_error("cursor lost here"))
     assert not (workdir / "partial.json").exists()
 
 
@@ -462,7 +464,7 @@ def test_list_fails_whole_when_third_listing_fails(device, workdir):
                       errmsg="listCollections refused")
     outcome = lanscry(workdir, "list")
     assert (outcome.status, outcome.out, outcome.err) == (
-        1, "", later_error("listCollections refused", LIST_USAGE))
+        1, "", runtime_error("listCollections refused"))
     listed = [c["db"] for c in device.recorded_commands() if c["command"] == "listCollections"]
     assert listed == ["ace", "ace_stat", "admin"]
 
@@ -471,4 +473,4 @@ def test_list_fails_when_databases_cannot_be_listed(device, workdir):
     device.fail_point(["listDatabases"], error_code=13, errmsg="not authorized on admin")
     outcome = lanscry(workdir, "list")
     assert (outcome.status, outcome.out, outcome.err) == (
-        1, "", later_error("not authorized on admin", LIST_USAGE))
+        1, "", runtime_error("not authorized on admin"))

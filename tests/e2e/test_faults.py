@@ -23,6 +23,7 @@ import bson
 import pytest
 from bson.son import SON
 
+import login_texts as texts
 from conftest import BINARY, Outcome
 from sandbox import USER, device, sandbox_dir, sandbox_env, ssh_port  # noqa: F401 (fixture)
 
@@ -49,9 +50,9 @@ def assert_failed_cleanly(outcome, status=1):
     error line first on standard error."""
     assert outcome.status == status, outcome
     assert outcome.out == "", outcome
-    if status == 1:
-        assert outcome.err.startswith("Error: "), outcome
-        assert outcome.err.count("Error: ") == 1, outcome
+    # One line: a failure at run time has no usage block after it.
+    assert outcome.err.startswith("Error: "), outcome
+    assert outcome.err.count("\n") == 1 and outcome.err.endswith("\n"), outcome
 
 
 def blob(size, seed):
@@ -158,9 +159,9 @@ def test_sshd_killed_mid_dump(device, workdir, to_file):
             proc.kill()
             proc.wait()
     outcome = Outcome(subprocess.CompletedProcess(args, proc.returncode, out, err))
-    # The database client's own error for the connection it lost.
-    assert_failed_cleanly(outcome)
-    assert outcome.err.startswith('Error: Failed to send "getMore" command'), outcome
+    # The cause, not the database client's symptom of it.
+    assert_failed_cleanly(outcome, status=255)
+    assert outcome.err.startswith("Error: ssh: the connection to the device was lost: "), outcome
     assert target.read_text() == "previous content\n"
     # The listener lives on: the next command gets through.
     device.fail_point_off()
@@ -258,13 +259,13 @@ def test_nothing_listens_ends_with_255(device, workdir, address):
         if silent:
             silent.close()
     if silent:
-        # A server that accepts but never sends its banner: the SSH client
-        # gives up after its own connect time limit (status 255), or the
-        # database client's hello times out first (its error, status 1);
-        # both take about ten seconds.
-        assert outcome.status in (1, 255) and outcome.out == "", outcome
+        # A server that accepts but never sends its banner fails on its own
+        # limit, every time.
+        want = ("ssh: %s accepted the connection but did not complete the SSH handshake "
+                "within 10 s" % target)
     else:
-        assert (outcome.status, outcome.out, outcome.err) == (255, "", ""), outcome
+        want = "ssh: cannot connect to %s: Connection refused" % target
+    assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want), outcome
     print("%s: status %d after %.2f s" % (address, outcome.status, took))
 
 
@@ -311,12 +312,29 @@ KNOWN_HOSTS_FAULTS = {
 }
 
 
+def known_hosts_refusal(fault, known_hosts):
+    """The error each fault gives: mostly an unknown key, with how to record it."""
+    key = texts.fingerprint(sandbox_dir() / "ssh_host_ed25519_key.pub")
+    port = ssh_port()
+    if fault == "other-key-type":
+        return ("ssh: the host key of 127.0.0.1:%d is not known (ED25519 key %s), but %s:1 records "
+                "a key of another type (ecdsa-sha2-nistp256) for it; if the device's keys were "
+                "replaced, remove that entry with: ssh-keygen -R '[127.0.0.1]:%d' -f %s"
+                % (port, key[1], known_hosts, port, known_hosts))
+    if fault == "revoked-key":
+        return texts.revoked_key("127.0.0.1", port, key, known_hosts, 1)
+    if fault == "unreadable-directory":
+        return "ssh: cannot read known hosts file %s: Is a directory" % known_hosts
+    return texts.unknown_key("127.0.0.1", port, key, known_hosts)
+
+
 @pytest.mark.parametrize("fault", sorted(KNOWN_HOSTS_FAULTS))
 def test_known_hosts_fault_refuses_login(device, workdir, fault):
     home = home_with(workdir, KNOWN_HOSTS_FAULTS[fault])
     env = dict(sandbox_env(), HOME=str(home))
     outcome = lanscry(workdir, "ping", env=env)
-    assert (outcome.status, outcome.out, outcome.err) == (255, "", ""), outcome
+    want = known_hosts_refusal(fault, str(home / ".ssh" / "known_hosts"))
+    assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want), outcome
 
 
 def test_known_hosts_with_garbage_around_the_key_still_passes(device, workdir):

@@ -9,6 +9,7 @@ the checks read.
 
 import contextlib
 import os
+import signal
 import socket
 import subprocess
 import time
@@ -114,8 +115,11 @@ class Login:
         else:
             if how == "password":
                 argv = ["sshpass", "-e", *argv]
+            # A group of its own, so ssh ends with sshpass even if a signal
+            # sshpass should pass on goes astray.
             self._child = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL,
-                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                           start_new_session=True)
 
     def _running(self):
         if isinstance(self._child, pexpect.spawn):
@@ -138,9 +142,19 @@ class Login:
     def end(self):
         if isinstance(self._child, pexpect.spawn):
             self._child.close(force=True)
-        elif self._child.poll() is None:
-            self._child.terminate()
-            self._child.wait(TIMEOUT_S)
+            return
+        if self._child.returncode is not None:
+            return
+        group = self._child.pid
+        os.killpg(group, signal.SIGTERM)
+        # Watch the leader without reaping it: while it stays unreaped its id
+        # cannot be reused, so the KILL below reaches only what this run started.
+        deadline = time.monotonic() + TIMEOUT_S
+        while (os.waitid(os.P_PID, group, os.WEXITED | os.WNOHANG | os.WNOWAIT) is None
+               and time.monotonic() < deadline):
+            time.sleep(0.05)
+        os.killpg(group, signal.SIGKILL)
+        self._child.wait()
 
 
 @contextlib.contextmanager

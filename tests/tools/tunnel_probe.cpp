@@ -1,6 +1,7 @@
 // A stand-alone SSH tunnel for the end-to-end tests: runs one SSHTunnel with
-// its log on standard error, prints the bound local port on standard output,
-// and serves until standard input closes.
+// its log on standard error, logs in (exit status 255 and the error on
+// standard error when that fails), prints the bound local port on standard
+// output, and serves until standard input closes.
 //
 //   tunnel_probe <server address> <remote address>
 //
@@ -27,6 +28,10 @@ int main(int argc, char** argv) {
   if (!port.ok()) {
     std::printf("error: %s\n", port.status().message().c_str());
     return 1;
+  }
+  if (Status connected = tunnel->Connect(); !connected.ok()) {
+    std::fprintf(stderr, "error: %s\n", connected.message().c_str());
+    std::_Exit(ToInt(connected.exitStatus()));
   }
   std::printf("%d\n", port.value());
   std::fflush(stdout);
