@@ -63,6 +63,14 @@ def test_fifty_clients_at_once_through_one_tunnel(device, probe):
     # A needle comes back only when the server got it intact.
     needles = [blob(NEEDLE_SIZE, 1000 + i) for i in range(CLIENTS)]
     device.load_fixture("ace", "needles", [SON([("_id", i), ("key", n)]) for i, n in enumerate(needles)])
+    # The first connection takes the session the tunnel logged in with at
+    # start; once it is over, only the tunnel itself is left to count.
+    with socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT) as sock:
+        sock.sendall(op_msg(1, SON([("ping", 1), ("$db", "admin")])))
+        assert bson.decode(read_reply(sock)[17:])["ok"] == 1
+    settled = time.monotonic() + 30
+    while counts(proc.pid)[0] != 2 and time.monotonic() < settled:
+        time.sleep(0.05)
     baseline = counts(proc.pid)
 
     results, errors = [None] * CLIENTS, []
@@ -114,6 +122,7 @@ def test_fifty_clients_at_once_through_one_tunnel(device, probe):
 
     log.seek(0)
     lines = log.read().decode("utf-8", "replace").splitlines()
-    assert sum("accepted connection from" in line for line in lines) == CLIENTS
-    assert sum(line.endswith("(1 of 2)") for line in lines) == CLIENTS
+    # The start's login and the first connection, then one login per client.
+    assert sum("accepted connection from" in line for line in lines) == CLIENTS + 1
+    assert sum(line.endswith("(1 of 2)") for line in lines) == CLIENTS + 1
     assert not [line for line in lines if "error" in line], lines
