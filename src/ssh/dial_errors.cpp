@@ -40,7 +40,7 @@ std::string NextStep(const std::vector<std::string>& offered, const PasswordOrig
     return "the password typed at the prompt was not accepted";
   }
   if (password.tried) return "the password from " + password.source + " was not accepted";
-  return "the server accepts only " + MethodList(offered) + " and none of them succeeded";
+  return "the server accepts only " + MethodList(offered) + ", and no key offered was accepted";
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ publickey and keyboard-interactive, no password method), `publickey`,
 `rsa-only` and `ecdsa-only` (password login, a single RSA 3072 or ECDSA P-256
 host key), `ipv6` (password login, listening on ::1 only), `legacy` (password
 login, only diffie-hellman-group-exchange-sha256, hmac-sha1 and aes128-ctr),
-`no-forwarding` (password login, AllowTcpForwarding no). Dropbear allows
+`no-forwarding` (password login, AllowTcpForwarding no), `sha1-rsa` (an RSA
+host key signed only with SHA-1, "ssh-rsa"). Dropbear allows
 password login and local forwarding to anywhere (its default).
 
 Every wait gives up after TIMEOUT_S with an error that carries the server's
@@ -79,6 +80,8 @@ VARIANTS = {
         ("KexAlgorithms", "diffie-hellman-group-exchange-sha256"),
         ("MACs", "hmac-sha1"), ("Ciphers", "aes128-ctr"))),
     "no-forwarding": Variant(settings=(("AllowTcpForwarding", "no"),)),
+    # An RSA host key offered only with SHA-1 signatures ("ssh-rsa").
+    "sha1-rsa": Variant(host_key=("rsa", "3072"), settings=(("HostKeyAlgorithms", "ssh-rsa"),)),
 }
 
 # sshd keeps the first value it reads for most keywords, so variants replace

@@ -1,0 +1,331 @@
+"""Logging in the ways SSH users do, against real servers: OpenSSH sshd in
+several configurations and Dropbear (tests/e2e/ssh_servers.py), forwarding to
+the sandbox database. Prompts are answered on a pseudo-terminal."""
+
+import io
+import os
+import pathlib
+import subprocess
+
+import pexpect
+import pytest
+
+import login_texts as texts
+from conftest import BINARY, run
+from sandbox import USER, device, password, sandbox_env  # noqa: F401 (fixture)
+from ssh_servers import agent_add, dropbear_server, make_key, ssh_agent, ssh_server  # noqa: F401
+
+PROMPT_TIMEOUT = 30
+
+
+@pytest.fixture
+def home(tmp_path):
+    path = tmp_path / "home"
+    path.mkdir()
+    return path
+
+
+def login_env(server, home, **changes):
+    """The sandbox environment pointed at server, with home as HOME and no
+    agent unless a test adds one."""
+    env = {k: v for k, v in sandbox_env().items() if k != "SSH_AUTH_SOCK"}
+    env.update(HOME=str(home), UDM_SSH_ADDRESS=server.address())
+    for name, value in changes.items():
+        if value is None:
+            env.pop(name, None)
+        else:
+            env[name] = value
+    return env
+
+
+def ping(server, home, *flags, **changes):
+    return run("ping", *flags, env=login_env(server, home, **changes), cwd=str(home))
+
+
+def assert_pinged(outcome):
+    assert (outcome.status, outcome.out, outcome.err) == (0, "success\n", ""), outcome
+
+
+def key_of(server):
+    """(display type, SHA256 fingerprint) of the server's host key."""
+    path = server.state / "host_key.pub"
+    path.write_text(server.host_keys()[0] + "\n")
+    return texts.fingerprint(path)
+
+
+# --- servers that take a password in different ways ----------------------------------------
+
+
+@pytest.mark.parametrize("variant", ["password", "kbdint", "rsa-only", "ecdsa-only", "ipv6", "legacy"])
+def test_password_login(device, ssh_server, home, variant):
+    server = ssh_server(variant)
+    server.write_known_hosts(home)
+    assert_pinged(ping(server, home))
+
+
+def test_dropbear(device, dropbear_server, home):
+    dropbear_server.write_known_hosts(home)
+    assert_pinged(ping(dropbear_server, home))
+
+
+def test_keyboard_interactive_wrong_password(device, ssh_server, home):
+    server = ssh_server("kbdint")
+    server.write_known_hosts(home)
+    outcome = ping(server, home, UDM_SSH_PASSWORD="wrong")
+    want = texts.refused("%s@%s" % (USER, texts.endpoint(server.host, server.port)),
+                         ["none", "keyboard-interactive"],
+                         "the password from UDM_SSH_PASSWORD was not accepted")
+    assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want)
+
+
+def test_ipv6_literal_in_logs(device, ssh_server, home):
+    server = ssh_server("ipv6")
+    server.write_known_hosts(home)
+    outcome = ping(server, home, "--debug")
+    assert outcome.status == 0, outcome
+    assert "connected to [::1]:%d (1 of 2)\n" % server.port in outcome.err
+
+
+def test_sha1_rsa_host_key_is_refused(device, ssh_server, home):
+    server = ssh_server("sha1-rsa")
+    server.write_known_hosts(home)
+    outcome = ping(server, home)
+    assert (outcome.status, outcome.out) == (255, ""), outcome
+    assert outcome.err.startswith("Error: ssh: handshake with 127.0.0.1:%d failed: " % server.port)
+    assert outcome.err.count("\n") == 1
+    # The server itself works for a client that still takes SHA-1 signatures:
+    # ssh logs in and runs the account's shell (nologin, status 1); a failed
+    # connection would be status 255.
+    ssh = subprocess.run(
+        ["sshpass", "-e", "ssh", "-F", "/dev/null", "-o", "HostKeyAlgorithms=ssh-rsa",
+         "-o", "UserKnownHostsFile=%s" % (home / ".ssh" / "known_hosts"),
+         "-o", "StrictHostKeyChecking=yes", "-o", "PreferredAuthentications=password",
+         "-p", str(server.port), "%s@127.0.0.1" % USER, "true"],
+        env=dict(os.environ, SSHPASS=password()), stdin=subprocess.DEVNULL, capture_output=True,
+        text=True, timeout=30)
+    assert ssh.returncode == 1, ssh.stderr
+
+
+def test_refused_forwarding(device, ssh_server, home):
+    server = ssh_server("no-forwarding")
+    server.write_known_hosts(home)
+    outcome = ping(server, home)
+    want = texts.refused_forwarding("127.0.0.1:27117", "administratively prohibited (open failed)")
+    assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want)
+
+
+# --- public keys ------------------------------------------------------------------------------
+
+
+def test_identity_file(device, ssh_server, home):
+    server = ssh_server("publickey")
+    key = make_key(home / ".ssh", "ed25519", name="id_ed25519")
+    server.authorize(str(key) + ".pub")
+    server.write_known_hosts(home)
+    assert_pinged(ping(server, home, UDM_SSH_PASSWORD=None))
+
+
+def test_identity_file_without_its_public_half(device, ssh_server, home):
+    server = ssh_server("publickey")
+    key = make_key(home / ".ssh", "ecdsa", name="id_ecdsa")
+    server.authorize(str(key) + ".pub")
+    os.remove(str(key) + ".pub")
+    server.write_known_hosts(home)
+    assert_pinged(ping(server, home, UDM_SSH_PASSWORD=None))
+
+
+def test_agent_keys(device, ssh_server, home, tmp_path):
+    server = ssh_server("publickey")
+    key = make_key(tmp_path / "keys", "ed25519", passphrase="agent only")
+    server.authorize(str(key) + ".pub")
+    server.write_known_hosts(home)
+    with ssh_agent() as sock:
+        agent_add(sock, key, passphrase="agent only")
+        assert_pinged(ping(server, home, UDM_SSH_PASSWORD=None, SSH_AUTH_SOCK=sock))
+
+
+def test_encrypted_key_is_skipped_without_a_terminal(device, ssh_server, home):
+    server = ssh_server("publickey")
+    key = make_key(home / ".ssh", "ed25519", passphrase="secret words", name="id_ed25519")
+    server.authorize(str(key) + ".pub")
+    server.write_known_hosts(home)
+    outcome = ping(server, home, UDM_SSH_PASSWORD=None)
+    want = texts.refused("%s@127.0.0.1:%d" % (USER, server.port), ["none", "publickey"],
+                         "the server accepts only [publickey], and no key offered was accepted")
+    assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want)
+
+
+def test_key_before_password(device, ssh_server, home):
+    # The kbdint server takes keys too: a key that works means no password
+    # is ever asked for.
+    server = ssh_server("kbdint")
+    key = make_key(home / ".ssh", "ed25519", name="id_ed25519")
+    server.authorize(str(key) + ".pub")
+    server.write_known_hosts(home)
+    assert_pinged(ping(server, home, UDM_SSH_PASSWORD="wrong"))
+    assert "Accepted publickey for %s" % USER in server.log()
+
+
+# --- ~/.ssh/config ----------------------------------------------------------------------------
+
+
+def write_config(home, text):
+    (home / ".ssh").mkdir(exist_ok=True)
+    (home / ".ssh" / "config").write_text(text)
+
+
+def test_ssh_config_fills_in_what_the_address_leaves_out(device, ssh_server, home):
+    server = ssh_server("password")
+    server.write_known_hosts(home)
+    write_config(home, "Host other\n  Port 1\nHost udm*\n  HostName 127.0.0.1\n  User %s\n"
+                       "  Port %d\nHost *\n  User nobody\n" % (USER, server.port))
+    assert_pinged(ping(server, home, UDM_SSH_ADDRESS="udm-lab"))
+    # What the address gives wins.
+    outcome = ping(server, home, UDM_SSH_ADDRESS="root@udm-lab")
+    want = texts.refused("root@127.0.0.1:%d" % server.port, ["none", "password"],
+                         "the password from UDM_SSH_PASSWORD was not accepted")
+    assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want)
+    outcome = ping(server, home, UDM_SSH_ADDRESS="udm-lab:1")
+    assert outcome.err == "Error: ssh: cannot connect to 127.0.0.1:1: Connection refused\n"
+
+
+def test_ssh_config_identity_file(device, ssh_server, home, tmp_path):
+    server = ssh_server("publickey")
+    key = make_key(tmp_path / "keys", "ed25519", name="udm_key")
+    server.authorize(str(key) + ".pub")
+    server.write_known_hosts(home)
+    write_config(home, "Host udm\n  HostName 127.0.0.1\n  Port %d\n  IdentityFile %s\n"
+                 % (server.port, key))
+    assert_pinged(ping(server, home, UDM_SSH_ADDRESS="%s@udm" % USER, UDM_SSH_PASSWORD=None))
+
+
+def test_unreadable_ssh_config(device, ssh_server, home):
+    server = ssh_server("password")
+    (home / ".ssh" / "config").mkdir(parents=True)
+    outcome = ping(server, home)
+    want = "ssh: cannot read ssh config %s: Is a directory" % (home / ".ssh" / "config")
+    assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want)
+
+
+# --- known hosts read as OpenSSH writes them ----------------------------------------------------
+
+
+def test_known_hosts_with_crlf_lines(device, ssh_server, home):
+    server = ssh_server("password")
+    path = server.write_known_hosts(home)
+    pathlib.Path(path).write_bytes(pathlib.Path(path).read_bytes().replace(b"\n", b"\r\n"))
+    assert_pinged(ping(server, home))
+
+
+def test_revoked_key_beats_an_accepting_line(device, ssh_server, home):
+    server = ssh_server("password")
+    path = pathlib.Path(server.write_known_hosts(home))
+    line = server.known_hosts_line()
+    path.write_text("%s\n@revoked %s\n" % (line, line))
+    outcome = ping(server, home)
+    want = texts.revoked_key("127.0.0.1", server.port, key_of(server), str(path), 2)
+    assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want)
+
+
+# --- a person at the terminal -------------------------------------------------------------------
+
+
+def spawn(args, env, cwd):
+    """lanscry on a pseudo-terminal (standard input, output and error)."""
+    child = pexpect.spawn(BINARY, args, env=env, cwd=str(cwd), timeout=PROMPT_TIMEOUT,
+                          encoding="utf-8")
+    child.logfile_read = io.StringIO()  # everything the terminal showed
+    return child
+
+
+def finish(child):
+    child.expect(pexpect.EOF)
+    child.close()
+    return child.exitstatus
+
+
+def test_password_prompt(device, ssh_server, home):
+    server = ssh_server("kbdint")
+    server.write_known_hosts(home)
+    child = spawn(["ping"], login_env(server, home, UDM_SSH_PASSWORD=None), home)
+    child.expect_exact("%s@127.0.0.1's password: " % USER)
+    child.sendline(password())
+    child.expect_exact("success")
+    assert finish(child) == 0
+    # The secret was not echoed.
+    assert password() not in child.logfile_read.getvalue()
+
+
+def test_prompts_never_reach_standard_output(device, ssh_server, home):
+    server = ssh_server("password")
+    server.write_known_hosts(home)
+    out = home / "out.txt"
+    env = login_env(server, home, UDM_SSH_PASSWORD=None)
+    child = pexpect.spawn("/bin/bash", ["-c", '"$0" ping > "$1"', BINARY, str(out)], env=env,
+                          cwd=str(home), timeout=PROMPT_TIMEOUT, encoding="utf-8")
+    child.expect_exact("%s@127.0.0.1's password: " % USER)
+    child.sendline(password())
+    assert finish(child) == 0
+    assert out.read_text() == "success\n"
+
+
+def test_new_host_key_accepted_at_the_prompt(device, ssh_server, home):
+    server = ssh_server("ecdsa-only")
+    kind, digest = key_of(server)
+    child = spawn(["ping"], login_env(server, home), home)
+    child.expect_exact("The authenticity of host '[127.0.0.1]:%d' can't be established.\r\n"
+                       "%s key fingerprint is %s.\r\n"
+                       "Are you sure you want to continue connecting (yes/no)? "
+                       % (server.port, kind, digest))
+    child.sendline("maybe")
+    child.expect_exact("Please type 'yes' or 'no': ")
+    child.sendline("yes")
+    child.expect_exact("Warning: Permanently added '[127.0.0.1]:%d' (%s) to the list of known hosts."
+                       % (server.port, kind))
+    child.expect_exact("success")
+    assert finish(child) == 0
+    ssh_dir = home / ".ssh"
+    assert (ssh_dir / "known_hosts").read_text() == server.known_hosts_line() + "\n"
+    assert ssh_dir.stat().st_mode & 0o777 == 0o700
+    assert (ssh_dir / "known_hosts").stat().st_mode & 0o777 == 0o600
+    # Recorded: the next command asks nothing.
+    assert_pinged(ping(server, home))
+
+
+def test_new_host_key_refused_at_the_prompt(device, ssh_server, home):
+    server = ssh_server("password")
+    child = spawn(["ping"], login_env(server, home), home)
+    child.expect_exact("Are you sure you want to continue connecting (yes/no)? ")
+    child.sendline("no")
+    child.expect_exact("Error: ssh: host key verification failed: the host key of 127.0.0.1:%d "
+                       "was not accepted" % server.port)
+    assert finish(child) == 255
+    assert not (home / ".ssh" / "known_hosts").exists()
+
+
+def test_changed_host_key_is_never_offered(device, ssh_server, home):
+    server = ssh_server("password")
+    other = make_key(home / "other", "ed25519")
+    kind, key = pathlib.Path(str(other) + ".pub").read_text().split()[:2]
+    known = home / ".ssh" / "known_hosts"
+    known.parent.mkdir()
+    known.write_text("[127.0.0.1]:%d %s %s\n" % (server.port, kind, key))
+    child = spawn(["ping"], login_env(server, home), home)
+    child.expect(pexpect.EOF)
+    child.close()
+    assert child.exitstatus == 255
+    assert "yes/no" not in child.before
+    assert child.before.startswith("Error: ssh: WARNING: the host key of 127.0.0.1:%d has changed"
+                                   % server.port)
+
+
+def test_passphrase_prompt_for_an_encrypted_key(device, ssh_server, home):
+    server = ssh_server("publickey")
+    key = make_key(home / ".ssh", "ed25519", passphrase="secret words", name="id_ed25519")
+    server.authorize(str(key) + ".pub")
+    server.write_known_hosts(home)
+    child = spawn(["ping"], login_env(server, home, UDM_SSH_PASSWORD=None), home)
+    child.expect_exact("Enter passphrase for key '%s': " % key)
+    child.sendline("secret words")
+    child.expect_exact("success")
+    assert finish(child) == 0
