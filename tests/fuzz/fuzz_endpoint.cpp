@@ -1,7 +1,7 @@
 // Fuzzes NewEndpoint: every text gives an endpoint, whose parts hold no
-// separator, whose string form is host:port, and which reads back the same
-// from its own user@host:port form. The port is checked against a second,
-// plain reading of the decimal rule.
+// separator, whose string form is host:port (an IPv6 host in brackets), and
+// which reads back the same from its own user@host:port form. The port is
+// checked against a second, plain reading of the decimal rule.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -49,6 +49,17 @@ std::string_view Piece(std::string_view text, char separator, size_t index) {
   return text.substr(0, text.find(separator));
 }
 
+// "[host]" or "[host]:port...", the bracketed form of an IPv6 literal.
+bool Bracketed(std::string_view hostPart, std::string_view& host, std::string_view& rest) {
+  if (hostPart.empty() || hostPart[0] != '[') return false;
+  size_t close = hostPart.find(']');
+  if (close == std::string_view::npos) return false;
+  rest = hostPart.substr(close + 1);
+  if (!rest.empty() && rest[0] != ':') return false;
+  host = hostPart.substr(1, close - 1);
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -57,11 +68,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   bool hasUser = address.find('@') != std::string_view::npos;
   std::string_view hostPart = hasUser ? Piece(address, '@', 1) : address;
-  bool hasPort = hostPart.find(':') != std::string_view::npos;
   Check(endpoint.User == (hasUser ? Piece(address, '@', 0) : "root"), "user", address);
-  Check(endpoint.Host == Piece(hostPart, ':', 0), "host", address);
-  Check(endpoint.Port == (hasPort ? ReferencePort(Piece(hostPart, ':', 1)) : 22), "port", address);
-  Check(endpoint.String() == endpoint.Host + ":" + std::to_string(endpoint.Port), "string form",
+  std::string_view host;
+  std::string_view rest;
+  if (Bracketed(hostPart, host, rest)) {
+    Check(endpoint.Host == host, "bracketed host", address);
+    Check(endpoint.Port == (rest.empty() ? 22 : ReferencePort(Piece(rest.substr(1), ':', 0))),
+          "bracketed port", address);
+  } else {
+    bool hasPort = hostPart.find(':') != std::string_view::npos;
+    Check(endpoint.Host == Piece(hostPart, ':', 0), "host", address);
+    Check(endpoint.Port == (hasPort ? ReferencePort(Piece(hostPart, ':', 1)) : 22), "port",
+          address);
+  }
+  bool ipv6 = endpoint.Host.find(':') != std::string::npos;
+  std::string hostText = ipv6 ? "[" + endpoint.Host + "]" : endpoint.Host;
+  Check(endpoint.String() == hostText + ":" + std::to_string(endpoint.Port), "string form",
         address);
 
   ssh::Endpoint again = ssh::NewEndpoint(endpoint.User + "@" + endpoint.String());
