@@ -51,7 +51,7 @@ Completions CompleteHelpTopic(Command& self, const Args& args, const std::string
 Status NoArgs(Command& command, const Args& args) {
   if (args.empty()) return Status::Ok();
   return Status::UsageError("unknown command " + Quote(args.front()) + " for " +
-                       Quote(command.CommandPath()));
+                            Quote(command.CommandPath()));
 }
 
 Completions NoFileCompletions(Command&, const Args&, const std::string&) {

@@ -95,7 +95,7 @@ Status SetFlag(Flag& flag, std::string_view text) {
     std::string shown =
         flag.shorthand.empty() ? "--" + flag.name : "-" + flag.shorthand + ", --" + flag.name;
     return Status::UsageError("invalid argument " + Quote(text) + " for " + Quote(shown) +
-                         " flag: " + status.message());
+                              " flag: " + status.message());
   }
   flag.changed = true;
   return Status::Ok();

@@ -89,7 +89,7 @@ Resolution Resolve(Command& root, const Args& args) {
     if (!words.empty()) {
       resolution.error =
           Status::UsageError("unknown command " + Quote(words.front()) + " for " +
-                        Quote(found.CommandPath()) + SuggestionBlock(found, words.front()));
+                             Quote(found.CommandPath()) + SuggestionBlock(found, words.front()));
     }
   }
   return resolution;

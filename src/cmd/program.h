@@ -21,9 +21,9 @@ namespace cmd {
 // are read through the configuration registry.
 struct Options {
   bool debug = false;
-  bool fixedOnly = false;    // clients --fixed
-  bool dynamicOnly = false;  // clients --dynamic
-  bool dumpTable = false;    // dump --table
+  bool fixedOnly = false;      // clients --fixed
+  bool dynamicOnly = false;    // clients --dynamic
+  bool dumpTable = false;      // dump --table
   bool includeHidden = false;  // generate-fig-spec --include-hidden
   std::string clientsOutput;
   std::string devicesOutput;

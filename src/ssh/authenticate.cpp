@@ -78,8 +78,8 @@ class Login {
     if (rc == SSH_AUTH_SUCCESS) return Done();
     if (rc == SSH_AUTH_ERROR) return Failed();
     AuthOutcome outcome;
-    outcome.failure = RefusedLogin(login_, tried_, MethodNames(offered),
-                                   PasswordOrigin{source_, passwordTried_});
+    outcome.failure =
+        RefusedLogin(login_, tried_, MethodNames(offered), PasswordOrigin{source_, passwordTried_});
     outcome.typedPassword = typed_;
     return outcome;
   }
@@ -177,7 +177,8 @@ class Login {
       password_ = credentials_.password;
       source_ = credentials_.passwordSource;
       if (source_.empty() && prompter_ != nullptr) {
-        std::optional<std::string> typed = prompter_->AskSecret(user_ + "@" + host_ + "'s password: ");
+        std::optional<std::string> typed =
+            prompter_->AskSecret(user_ + "@" + host_ + "'s password: ");
         if (typed) {
           password_ = *typed;
           typed_ = *typed;

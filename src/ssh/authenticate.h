@@ -26,7 +26,7 @@ struct Credentials {
 };
 
 struct AuthOutcome {
-  std::optional<DialFailure> failure;       // nullopt: logged in
+  std::optional<DialFailure> failure;        // nullopt: logged in
   std::optional<std::string> typedPassword;  // what the person typed at the password prompt
 };
 

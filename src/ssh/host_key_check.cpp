@@ -83,12 +83,12 @@ std::string RemoveCommand(const Endpoint& server, const std::string& file) {
 
 DialFailure Unknown(const Endpoint& server, const PresentedKey& presented,
                     const std::string& file) {
-  return DialFailure::Plain("ssh: the host key of " + server.String() + " is not known (" +
-                            Describe(presented) +
-                            "); if the device shows the same fingerprint (ssh-keygen -lf "
-                            "/etc/ssh/ssh_host_" +
-                            presented.shortType + "_key.pub on the device), record its key with: " +
-                            KeyscanCommand(server, presented, file));
+  return DialFailure::Plain(
+      "ssh: the host key of " + server.String() + " is not known (" + Describe(presented) +
+      "); if the device shows the same fingerprint (ssh-keygen -lf "
+      "/etc/ssh/ssh_host_" +
+      presented.shortType +
+      "_key.pub on the device), record its key with: " + KeyscanCommand(server, presented, file));
 }
 
 DialFailure OtherType(const Endpoint& server, const PresentedKey& presented,
@@ -102,8 +102,8 @@ DialFailure OtherType(const Endpoint& server, const PresentedKey& presented,
                             RemoveCommand(server, file));
 }
 
-DialFailure Changed(const Endpoint& server, const PresentedKey& presented,
-                    const std::string& file, const KnownHostsVerdict& verdict) {
+DialFailure Changed(const Endpoint& server, const PresentedKey& presented, const std::string& file,
+                    const KnownHostsVerdict& verdict) {
   return DialFailure::Plain(
       "ssh: WARNING: the host key of " + server.String() + " has changed (now " +
       Describe(presented) +
@@ -113,17 +113,16 @@ DialFailure Changed(const Endpoint& server, const PresentedKey& presented,
       "; if the change is expected, remove that entry with: " + RemoveCommand(server, file));
 }
 
-DialFailure Revoked(const Endpoint& server, const PresentedKey& presented,
-                    const std::string& file, const KnownHostsVerdict& verdict) {
-  return DialFailure::Plain("ssh: the host key of " + server.String() + " (" +
-                            Describe(presented) + ") is marked as revoked in " + file + ":" +
+DialFailure Revoked(const Endpoint& server, const PresentedKey& presented, const std::string& file,
+                    const KnownHostsVerdict& verdict) {
+  return DialFailure::Plain("ssh: the host key of " + server.String() + " (" + Describe(presented) +
+                            ") is marked as revoked in " + file + ":" +
                             std::to_string(verdict.line) + "; refusing to connect");
 }
 
 // Asks as ssh does; true when the person typed yes.
 bool PersonTrusts(Prompter& prompter, const Endpoint& server, const PresentedKey& presented) {
-  std::string question = "The authenticity of host '" +
-                         KnownHostsName(server.Host, server.Port) +
+  std::string question = "The authenticity of host '" + KnownHostsName(server.Host, server.Port) +
                          "' can't be established.\n" + presented.displayType +
                          " key fingerprint is " + presented.fingerprint +
                          ".\nAre you sure you want to continue connecting (yes/no)? ";

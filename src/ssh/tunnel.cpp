@@ -38,8 +38,7 @@ void InitLibrary() {
 std::string RefusedForwarding(const std::string& remote, const std::string& error) {
   const std::string rejected = "ssh: rejected: ";
   if (error.rfind(rejected, 0) == 0) {
-    return "ssh: the device refused to forward to " + remote + ": " +
-           error.substr(rejected.size());
+    return "ssh: the device refused to forward to " + remote + ": " + error.substr(rejected.size());
   }
   return "ssh: cannot open a channel to " + remote + " on the device: " + error;
 }

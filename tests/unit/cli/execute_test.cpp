@@ -40,13 +40,13 @@ TEST_P(ExecuteFailure, ReportsByKind) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ExecuteFailure,
-    testing::Values(
-        FailureCase{"runtime", [] { return Status::Error("disk full"); }, "Error: disk full\n", 1},
-        FailureCase{"usage", [] { return Status::UsageError("needs two"); },
-                    std::string("Error: needs two\n") + kUsage, 1},
-        FailureCase{"unreachable", [] { return Status::Unreachable("ssh: refused"); },
-                    "Error: ssh: refused\n", 255},
-        FailureCase{"reported", [] { return Status::Reported(); }, "", 1}),
+    testing::Values(FailureCase{"runtime", [] { return Status::Error("disk full"); },
+                                "Error: disk full\n", 1},
+                    FailureCase{"usage", [] { return Status::UsageError("needs two"); },
+                                std::string("Error: needs two\n") + kUsage, 1},
+                    FailureCase{"unreachable", [] { return Status::Unreachable("ssh: refused"); },
+                                "Error: ssh: refused\n", 255},
+                    FailureCase{"reported", [] { return Status::Reported(); }, "", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Execute, PreRunFailureStopsTheCommand) {

@@ -46,8 +46,7 @@ TEST_P(RegistryPrecedence, Resolves) {
 const PrecedenceCase kPrecedence[] = {
     {"flag_beats_env", true, "10.0.0.1", "10.0.0.2", true, "10.0.0.1", Source::kFlag},
     {"empty_flag_beats_env", true, "", "10.0.0.2", true, "", Source::kFlag},
-    {"env_beats_default", false, "192.168.1.1", "10.0.0.2", true, "10.0.0.2",
-     Source::kEnvironment},
+    {"env_beats_default", false, "192.168.1.1", "10.0.0.2", true, "10.0.0.2", Source::kEnvironment},
     {"empty_env_is_absent", false, "192.168.1.1", "", true, "192.168.1.1", Source::kDefault},
     {"unset_env_gives_default", false, "192.168.1.1", std::nullopt, true, "192.168.1.1",
      Source::kDefault},

@@ -41,16 +41,26 @@ TEST(DialErrors, RefusedLoginNamesTheNextStep) {
     const char* step;
   };
   const Case cases[] = {
-      {{"none", "password"}, {"password"}, {"UDM_SSH_PASSWORD", true},
+      {{"none", "password"},
+       {"password"},
+       {"UDM_SSH_PASSWORD", true},
        "the password from UDM_SSH_PASSWORD was not accepted"},
-      {{"none", "keyboard-interactive"}, {"publickey", "keyboard-interactive"}, {".env", true},
+      {{"none", "keyboard-interactive"},
+       {"publickey", "keyboard-interactive"},
+       {".env", true},
        "the password from .env was not accepted"},
-      {{"none", "password"}, {"password"}, {"", true},
+      {{"none", "password"},
+       {"password"},
+       {"", true},
        "no password is set: give it with --password, UDM_SSH_PASSWORD or .env"},
-      {{"none", "password"}, {"password"}, {"the prompt", true},
+      {{"none", "password"},
+       {"password"},
+       {"the prompt", true},
        "the password typed at the prompt was not accepted"},
       // Never tried, so where it came from does not matter.
-      {{"none", "publickey"}, {"publickey"}, {"--password", false},
+      {{"none", "publickey"},
+       {"publickey"},
+       {"--password", false},
        "the server accepts only [publickey], and no key offered was accepted"},
   };
   for (const Case& c : cases) {

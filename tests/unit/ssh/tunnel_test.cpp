@@ -113,5 +113,55 @@ TEST(SSHTunnel, PortOutOfRangeFailsListening) {
   EXPECT_FALSE(port.ok());
 }
 
+// A loopback port where nothing listens.
+int ClosedPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+TEST(SSHTunnel, ConnectFailureComesBackAsAValue) {
+  std::string server = "127.0.0.1:" + std::to_string(ClosedPort());
+  auto log = std::make_shared<Captured>();
+  auto tunnel = NewSSHTunnel("user@" + server, Password("unused"), "127.0.0.1:27117");
+  tunnel->Log = Captured::MakeLogger(log);
+  Status connected = tunnel->Connect();
+  std::string want = "ssh: cannot connect to " + server + ": Connection refused";
+  EXPECT_EQ(connected.message(), want);
+  EXPECT_EQ(connected.exitStatus(), ExitStatus::kUnreachable);
+  EXPECT_EQ(log->Lines(),
+            std::vector<std::string>{"server dial " + server + " error: " + want + "\n"});
+  EXPECT_FALSE(tunnel->Failure().has_value());
+}
+
+TEST(SSHTunnel, LaterConnectionFailureIsKeptAndEndsThatConnection) {
+  std::string server = "127.0.0.1:" + std::to_string(ClosedPort());
+  auto tunnel = NewSSHTunnel("user@" + server, Password("unused"), "127.0.0.1:27117");
+  std::thread([tunnel] { (void)tunnel->Start(); }).detach();
+  Result<int> port = tunnel->WaitListening();
+  ASSERT_TRUE(port.ok());
+  int client = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port.value()));
+  ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  // The tunnel could not log in for this connection: it ends it, and keeps
+  // the cause before doing so.
+  char byte;
+  EXPECT_EQ(::read(client, &byte, 1), 0);
+  ::close(client);
+  std::optional<Status> failure = tunnel->Failure();
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->message(), "ssh: cannot connect to " + server + ": Connection refused");
+  EXPECT_EQ(failure->exitStatus(), ExitStatus::kUnreachable);
+}
+
 }  // namespace
 }  // namespace ssh
