@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "ssh/wildcard.h"
+
 namespace ssh {
 namespace {
 
@@ -93,31 +95,6 @@ bool IsWellFormedKey(std::string_view type, std::string_view base64) {
 
 // --- Host field ----------------------------------------------------------
 
-// Glob match of name against pattern ('*' any run, '?' any one character);
-// pattern letters are compared lower-cased, name is already lower case.
-bool GlobMatches(std::string_view name, std::string_view pattern) {
-  size_t n = 0;
-  size_t p = 0;
-  size_t lastStar = std::string_view::npos;  // where to resume when a literal fails
-  size_t nameAtStar = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      lastStar = p++;
-      nameAtStar = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || AsciiLower(pattern[p]) == name[n])) {
-      ++n;
-      ++p;
-    } else if (lastStar != std::string_view::npos) {
-      p = lastStar + 1;
-      n = ++nameAtStar;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
 // A comma-separated pattern list admits name when some pattern matches it
 // and no negated ("!") pattern does: a negation vetoes the whole line.
 bool PatternListAdmits(std::string_view patterns, std::string_view name) {
@@ -126,8 +103,8 @@ bool PatternListAdmits(std::string_view patterns, std::string_view name) {
     size_t comma = patterns.find(',');
     std::string_view pattern = patterns.substr(0, comma);
     if (!pattern.empty() && pattern.front() == '!') {
-      if (GlobMatches(name, pattern.substr(1))) return false;
-    } else if (GlobMatches(name, pattern)) {
+      if (WildcardMatch(name, AsciiLower(pattern.substr(1)))) return false;
+    } else if (WildcardMatch(name, AsciiLower(pattern))) {
       admitted = true;
     }
     if (comma == std::string_view::npos) return admitted;

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "ssh/wildcard.h"
+
 namespace ssh {
 namespace {
 
@@ -73,38 +75,13 @@ ConfigLine SplitLine(std::string_view text) {
   return line;
 }
 
-// '*' stands for any run of characters, '?' for exactly one. Backtracking to
-// the last '*' is enough: an earlier '*' could only ever absorb less.
-bool MatchPattern(std::string_view text, std::string_view pattern) {
-  size_t t = 0;
-  size_t p = 0;
-  size_t star = std::string_view::npos;
-  size_t starText = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      starText = t;
-    } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
-      ++p;
-      ++t;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      t = ++starText;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
 // A negated pattern that matches vetoes the whole line, whatever else matches.
 bool HostMatches(const std::vector<std::string>& patterns, std::string_view alias) {
   bool matched = false;
   for (std::string_view pattern : patterns) {
     bool negated = !pattern.empty() && pattern.front() == '!';
     if (negated) pattern.remove_prefix(1);
-    if (!MatchPattern(alias, pattern)) continue;
+    if (!WildcardMatch(alias, pattern)) continue;
     if (negated) return false;
     matched = true;
   }
