@@ -34,6 +34,13 @@ class [[nodiscard]] Status {
   // decides the exit status.
   static Status Reported() { return Status(std::string(), Kind::kReported, ExitStatus::kFailure); }
 
+  // The same failure told in other words: same kind, same exit status.
+  Status WithMessage(std::string message) const {
+    Status same = *this;
+    same.message_ = std::move(message);
+    return same;
+  }
+
   bool ok() const { return kind_ == Kind::kOk; }
   bool reported() const { return kind_ == Kind::kReported; }
   bool usage() const { return kind_ == Kind::kUsage; }

@@ -13,4 +13,8 @@ namespace cmd {
 // status, rather than as the database client's symptom of it.
 void TalksToDevice(cli::Command& command, Program& program);
 
+// A failure whose text may quote the device (a database error message, the
+// SSH server's words), made inert when standard error is a terminal.
+Status InertOnTerminal(Status failure);
+
 }  // namespace cmd

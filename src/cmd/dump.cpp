@@ -7,6 +7,7 @@
 #include "render/json_writer.h"
 #include "render/render_documents.h"
 #include "render/table_style.h"
+#include "render/width.h"
 
 namespace cmd {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 // written into the text as it arrives and dropped, so a large collection is
 // held once, as text, rather than also as documents.
 Status DumpJson(const db::Collection& collection, const std::string& outputPath) {
-  render::JsonArrayWriter json;
+  render::JsonArrayWriter json(GoesToTerminal(outputPath));
   Status retrieved = db::ForEachDocument(collection, db::BsonDocument(), [&json](db::Document&& d) {
     json.Add(d);
     return Status::Ok();
@@ -44,9 +45,10 @@ Status RunDump(Program& program, const cli::Args& args) {
   Result<db::Documents> documents = db::AllDocuments(collection);
   if (!documents.ok()) return documents.status();
   std::vector<std::string> fields(args.begin() + 2, args.end());
-  std::string text =
-      render::RenderDocuments(documents.value(), fields, options.renderMode,
-                              render::TableStyleSpecFor(options.tableStyle), render::ColorOutput());
+  render::RenderOptions look{render::ColorOutput(), render::EastAsianMode(),
+                            GoesToTerminal(options.dumpOutput)};
+  std::string text = render::RenderDocuments(documents.value(), fields, options.renderMode,
+                                             render::TableStyleSpecFor(options.tableStyle), look);
   const std::string_view parts[] = {text, "\n"};
   return WriteResult(options.dumpOutput, parts);
 }

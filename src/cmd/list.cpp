@@ -9,9 +9,12 @@ namespace cmd {
 namespace {
 
 // The root, then each database as "name:<size in decimal MB>MB" with its
-// collections below it; the whole tree or an error, never part of it.
-Result<render::TreeList> BuildOverview(const db::Client& client, const std::string& address) {
+// collections below it; the whole tree or an error, never part of it. For a
+// terminal the names from the device are made inert.
+Result<render::TreeList> BuildOverview(const db::Client& client, const std::string& address,
+                                       bool terminal) {
   render::TreeList tree;
+  tree.SetInert(terminal);
   tree.Append(address);
   tree.Indent();
   Result<std::vector<db::DatabaseEntry>> databases = db::ListDatabases(client);
@@ -29,8 +32,8 @@ Result<render::TreeList> BuildOverview(const db::Client& client, const std::stri
 
 Status RunList(Program& program) {
   if (!program.mongoClient) return Status::Error("no database connection");
-  Result<render::TreeList> tree =
-      BuildOverview(*program.mongoClient, program.registry.GetString("SSH_ADDRESS"));
+  Result<render::TreeList> tree = BuildOverview(
+      *program.mongoClient, program.registry.GetString("SSH_ADDRESS"), GoesToTerminal(""));
   if (!tree.ok()) return tree.status();
   tree.value().SetStyle(render::ListStyleSpecFor(program.options.listStyle));
   // Written as every data command writes (the tree's own output would drop

@@ -6,6 +6,7 @@
 #include "db/ip_sort.h"
 #include "render/render_documents.h"
 #include "render/table_style.h"
+#include "render/width.h"
 
 namespace cmd {
 
@@ -16,9 +17,11 @@ Status RunListing(Program& program, const Listing& listing, const db::BsonDocume
   if (!documents.ok()) return documents.status();
   db::SortByIp(documents.value(), listing.orderBy);
   const Options& options = program.options;
-  std::string text = render::RenderDocuments(
-      documents.value(), {"fixed_ip", "name", "hostname", "mac"}, options.renderMode,
-      render::TableStyleSpecFor(options.tableStyle), render::ColorOutput());
+  render::RenderOptions look{render::ColorOutput(), render::EastAsianMode(),
+                            GoesToTerminal(listing.outputPath)};
+  std::string text =
+      render::RenderDocuments(documents.value(), {"fixed_ip", "name", "hostname", "mac"},
+                              options.renderMode, render::TableStyleSpecFor(options.tableStyle), look);
   const std::string_view parts[] = {text, "\n"};
   return WriteResult(listing.outputPath, parts);
 }

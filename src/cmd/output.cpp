@@ -37,6 +37,10 @@ Status Output::Close() {
   return Status::Ok();
 }
 
+bool GoesToTerminal(const std::string& path) {
+  return path.empty() && ::isatty(STDOUT_FILENO) == 1;
+}
+
 Status WriteResult(const std::string& path, std::span<const std::string_view> parts) {
   Result<Output> output = Output::Open(path);
   if (!output.ok()) return output.status();

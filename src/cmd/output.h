@@ -36,6 +36,10 @@ class Output {
   std::string path_;  // empty for standard output
 };
 
+// Whether the result goes to a terminal (standard output, no --output path):
+// text from the device is then made inert before it is rendered.
+bool GoesToTerminal(const std::string& path);
+
 // Opens the destination, writes the text given in parts, closes it: the last
 // step of a data command, taken only once its whole result is ready.
 Status WriteResult(const std::string& path, std::span<const std::string_view> parts);

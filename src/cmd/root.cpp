@@ -1,6 +1,7 @@
 #include "base/version.h"
 #include "cmd/commands.h"
 #include "cmd/connection.h"
+#include "cmd/device_command.h"
 
 namespace cmd {
 namespace {
@@ -36,7 +37,7 @@ std::unique_ptr<cli::Command> NewRootCommand(Program& program) {
   program.registry.Bind("SSH_PASSWORD", BindingOf(password));
 
   root->persistentPreRun = [&program](cli::Command& command, const cli::Args&) {
-    return PreRun(program, command);
+    return InertOnTerminal(PreRun(program, command));
   };
   root->persistentPostRun = [&program](cli::Command&, const cli::Args&) {
     return PostRun(program);

@@ -6,6 +6,8 @@
 // "false", "<nil>" for null, "[a b]" for lists, "map[k:v ...]" for maps (keys
 // in byte order), "-" for a field the document lacks; tabs become four spaces
 // and carriage returns are dropped. Line feeds stay: such a cell spans lines.
+// For a terminal, every text (field names included) is also made inert
+// (inert_text.h) before it is measured.
 #pragma once
 
 #include <cstddef>
@@ -28,10 +30,10 @@ struct TableCell {
 class DocumentTable {
  public:
   // The table refers to the texts of documents where it can, so documents
-  // must outlive it; fields are copied. eastAsian selects the width rule for ambiguous-width
-  // code points.
+  // must outlive it; fields are copied. eastAsian selects the width rule for
+  // ambiguous-width code points; inert makes every text safe for a terminal.
   DocumentTable(const std::vector<Document>& documents, const std::vector<std::string>& fields,
-                bool eastAsian);
+                bool eastAsian, bool inert = false);
 
   DocumentTable(const DocumentTable&) = delete;
   DocumentTable& operator=(const DocumentTable&) = delete;
@@ -64,6 +66,7 @@ class DocumentTable {
   std::size_t columns_;
   std::size_t rows_;
   bool eastAsian_;
+  bool inert_;
   TextArena arena_;      // texts made for the table; cells point into it
   std::string scratch_;  // where a made text is built before it is stored
   std::vector<TableCell> cells_;

@@ -39,19 +39,35 @@ void AppendControl(std::string& out, unsigned char c) {
   }
 }
 
-void AppendString(std::string& out, std::string_view text) {
+// Code points written as "\uHHHH" although JSON allows them raw: the line
+// and paragraph separators always, and for a terminal also DEL, the C1
+// controls and the bidi controls, which a terminal would act on (the same
+// value either way).
+bool EscapedCodePoint(char32_t cp, bool terminal) {
+  if (cp == 0x2028 || cp == 0x2029) return true;
+  return terminal && (cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || (cp >= 0x202A && cp <= 0x202E) ||
+                      (cp >= 0x2066 && cp <= 0x2069));
+}
+
+void AppendCodePointEscape(std::string& out, char32_t cp) {
+  const char escape[] = {'\\', 'u', kHex[(cp >> 12) & 0xF], kHex[(cp >> 8) & 0xF],
+                         kHex[(cp >> 4) & 0xF], kHex[cp & 0xF]};
+  out.append(escape, sizeof escape);
+}
+
+void AppendString(std::string& out, std::string_view text, bool terminal) {
   out.push_back('"');
   std::size_t run = 0;  // start of the bytes not yet copied
   std::size_t pos = 0;
   while (pos < text.size()) {
     const auto c = static_cast<unsigned char>(text[pos]);
-    if (IsPlain(c)) {
+    if (IsPlain(c) && !(terminal && c == 0x7F)) {
       ++pos;
       continue;
     }
-    if (c >= 0x80) {
+    if (c >= 0x7F) {
       const DecodedCodePoint decoded = DecodeUtf8(text, pos);
-      if (decoded.size != 0 && decoded.codePoint != 0x2028 && decoded.codePoint != 0x2029) {
+      if (decoded.size != 0 && !EscapedCodePoint(decoded.codePoint, terminal)) {
         pos += decoded.size;
         continue;
       }
@@ -60,7 +76,7 @@ void AppendString(std::string& out, std::string_view text) {
         out.append("\xEF\xBF\xBD");  // U+FFFD for each byte that is not UTF-8
         pos += 1;
       } else {
-        out.append(decoded.codePoint == 0x2028 ? "\\u2028" : "\\u2029");
+        AppendCodePointEscape(out, decoded.codePoint);
         pos += decoded.size;
       }
       run = pos;
@@ -116,19 +132,19 @@ void AppendContainer(std::string& out, const char* brackets, const Items& items,
   out.push_back(brackets[1]);
 }
 
-void AppendObject(std::string& out, const Document& object, std::size_t depth) {
+void AppendObject(std::string& out, const Document& object, std::size_t depth, bool terminal) {
   // The map keeps its keys in byte order already (std::string comparison is
   // by unsigned bytes), which is the order the export wants.
   AppendContainer(out, "{}", object.items(), depth, [&](const auto& member) {
-    AppendString(out, member.key());
+    AppendString(out, member.key(), terminal);
     out.append(": ");
-    AppendJson(out, member.value(), depth + 1);
+    AppendJson(out, member.value(), depth + 1, terminal);
   });
 }
 
-void AppendArray(std::string& out, const Document& array, std::size_t depth) {
+void AppendArray(std::string& out, const Document& array, std::size_t depth, bool terminal) {
   AppendContainer(out, "[]", array, depth,
-                  [&](const Document& value) { AppendJson(out, value, depth + 1); });
+                  [&](const Document& value) { AppendJson(out, value, depth + 1, terminal); });
 }
 
 void AppendBinary(std::string& out, const Document& value, std::size_t depth) {
@@ -138,16 +154,16 @@ void AppendBinary(std::string& out, const Document& value, std::size_t depth) {
 
 }  // namespace
 
-void AppendJson(std::string& out, const Document& value, std::size_t depth) {
+void AppendJson(std::string& out, const Document& value, std::size_t depth, bool terminal) {
   switch (value.type()) {
     case Document::value_t::object:
-      AppendObject(out, value, depth);
+      AppendObject(out, value, depth, terminal);
       break;
     case Document::value_t::array:
-      AppendArray(out, value, depth);
+      AppendArray(out, value, depth, terminal);
       break;
     case Document::value_t::string:
-      AppendString(out, value.get_ref<const std::string&>());
+      AppendString(out, value.get_ref<const std::string&>(), terminal);
       break;
     case Document::value_t::number_float:
     case Document::value_t::number_integer:
@@ -170,10 +186,10 @@ void AppendJson(std::string& out, const Document& value, std::size_t depth) {
 namespace {
 
 // One document as an element of the top-level array.
-void AppendElement(std::string& out, const Document& document, bool first) {
+void AppendElement(std::string& out, const Document& document, bool first, bool terminal) {
   out.append(first ? "[\n" : ",\n");
   AppendIndent(out, 1);
-  AppendJson(out, document, 1);
+  AppendJson(out, document, 1, terminal);
 }
 
 constexpr std::string_view kNoDocuments = "null";
@@ -189,7 +205,9 @@ std::string WriteJson(const std::vector<Document>& documents) {
   if (documents.empty()) return std::string(kNoDocuments);
   std::string out;
   out.reserve(documents.size() * 256);
-  for (std::size_t i = 0; i < documents.size(); ++i) AppendElement(out, documents[i], i == 0);
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    AppendElement(out, documents[i], i == 0, false);
+  }
   out.append(kEnd);
   return out;
 }
@@ -201,7 +219,7 @@ void JsonArrayWriter::Add(const Document& document) {
     // seldom reallocated.
     blocks_.back().reserve(kBlockSize + kBlockSize / 16);
   }
-  AppendElement(blocks_.back(), document, count_++ == 0);
+  AppendElement(blocks_.back(), document, count_++ == 0, terminal_);
 }
 
 std::vector<std::string_view> JsonArrayWriter::Finish() {

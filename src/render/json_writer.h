@@ -21,6 +21,11 @@ std::string WriteJson(const std::vector<Document>& documents);
 // so memory stays close to the size of the text.
 class JsonArrayWriter {
  public:
+  // For a terminal, DEL, the C1 controls and the bidi controls inside texts
+  // are written as "\uHHHH" escapes too, so that the terminal shows them
+  // rather than acts on them; the value is the same.
+  explicit JsonArrayWriter(bool forTerminal = false) : terminal_(forTerminal) {}
+
   void Add(const Document& document);
 
   // The whole text, as consecutive parts to be written in order; they point
@@ -30,10 +35,13 @@ class JsonArrayWriter {
  private:
   std::vector<std::string> blocks_;
   std::size_t count_ = 0;
+  bool terminal_;
 };
 
 // Appends one value in the same layout, its first line already indented by
-// `depth` levels (nested lines are indented further).
-void AppendJson(std::string& out, const Document& value, std::size_t depth);
+// `depth` levels (nested lines are indented further); terminal as for
+// JsonArrayWriter.
+void AppendJson(std::string& out, const Document& value, std::size_t depth,
+                bool terminal = false);
 
 }  // namespace render

@@ -11,7 +11,7 @@ std::string RenderDocuments(const std::vector<Document>& documents,
                             const std::vector<std::string>& fields, RenderMode mode,
                             const TableStyleSpec& style, const RenderOptions& options) {
   if (fields.empty()) return {};
-  const DocumentTable table(documents, fields, options.eastAsian);
+  const DocumentTable table(documents, fields, options.eastAsian, options.inertText);
   switch (mode) {
     case RenderMode::Csv:
       return RenderCsv(table);
@@ -29,7 +29,7 @@ std::string RenderDocuments(const std::vector<Document>& documents,
                             const std::vector<std::string>& fields, RenderMode mode,
                             const TableStyleSpec& style, bool colorOutput) {
   return RenderDocuments(documents, fields, mode, style,
-                         RenderOptions{colorOutput, EastAsianMode()});
+                         RenderOptions{colorOutput, EastAsianMode(), false});
 }
 
 }  // namespace render

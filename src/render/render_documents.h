@@ -15,6 +15,7 @@ namespace render {
 struct RenderOptions {
   bool colorOutput = false;  // write colour sequences in the coloured looks
   bool eastAsian = false;    // ambiguous-width code points take two columns
+  bool inertText = false;    // for a terminal: the documents' texts made inert
 };
 
 // Renders one column per field (duplicates give duplicate columns) and one row

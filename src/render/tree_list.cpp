@@ -4,6 +4,7 @@
 
 #include "base/write.h"
 #include "render/document_table.h"
+#include "render/inert_text.h"
 
 namespace render {
 namespace {
@@ -68,7 +69,8 @@ Continuation Continuations(const std::vector<TreeItem>& items) {
 TreeList::TreeList() : style_(ListStyleSpecFor(ListStyle::Default)) {}
 
 void TreeList::Append(std::string_view text) {
-  items_.push_back({level_, Cleaned(text)});
+  std::string cleaned = Cleaned(text);
+  items_.push_back({level_, inert_ ? MakeInert(cleaned) : std::move(cleaned)});
 }
 
 void TreeList::AppendValue(const Document& value) {

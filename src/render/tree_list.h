@@ -25,8 +25,10 @@ class TreeList {
   TreeList();
 
   // Appends an item at the current level; tabs become four spaces and
-  // carriage returns are dropped.
+  // carriage returns are dropped, and, once SetInert was called, the rest is
+  // made inert for a terminal (inert_text.h).
   void Append(std::string_view text);
+  void SetInert(bool inert) { inert_ = inert; }
   // Appends the text form of any value (a text value as it is).
   void AppendValue(const Document& value);
 
@@ -51,6 +53,7 @@ class TreeList {
  private:
   std::vector<TreeItem> items_;
   std::size_t level_ = 0;
+  bool inert_ = false;
   ListStyleSpec style_;
   Output output_;
 };

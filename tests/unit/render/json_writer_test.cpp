@@ -178,3 +178,27 @@ TEST(JsonArrayWriter, SameTextAsWriteJsonAcrossBlocks) {
 
 }  // namespace
 }  // namespace render
+
+namespace render {
+namespace {
+
+std::string Joined(JsonArrayWriter& writer) {
+  std::string text;
+  for (std::string_view part : writer.Finish()) text += part;
+  return text;
+}
+
+TEST(JsonArrayWriter, TerminalGetsEveryControlEscaped) {
+  const Document document = {{"n\xc2\x9d", "a\x7f" "b\xc2\x9b" "c\xe2\x80\xae" "d\x1b" "e\xe2\x81\xa9"}};
+  JsonArrayWriter terminal(true);
+  terminal.Add(document);
+  EXPECT_EQ(Joined(terminal),
+            "[\n  {\n    \"n\\u009d\": \"a\\u007fb\\u009bc\\u202ed\\u001be\\u2069\"\n  }\n]");
+  // Pipes and files: only what the JSON rules escape.
+  JsonArrayWriter pipe;
+  pipe.Add(document);
+  EXPECT_EQ(Joined(pipe), "[\n  {\n    \"n\xc2\x9d\": \"a\x7f" "b\xc2\x9b" "c\xe2\x80\xae" "d\\u001be\xe2\x81\xa9\"\n  }\n]");
+}
+
+}  // namespace
+}  // namespace render
