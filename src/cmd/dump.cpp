@@ -13,18 +13,18 @@ namespace cmd {
 namespace {
 
 // The JSON export needs each document only once, in retrieval order: it is
-// written into the text as it arrives and dropped, so a large collection is
-// held once, as text, rather than also as documents.
+// turned into text as it arrives and dropped, and the text goes to the
+// output, which holds it in bounded memory until the whole result is in.
 Status DumpJson(const db::Collection& collection, const std::string& outputPath) {
-  render::JsonArrayWriter json(GoesToTerminal(outputPath));
-  Status retrieved = db::ForEachDocument(collection, db::BsonDocument(), [&json](db::Document&& d) {
-    json.Add(d);
-    return Status::Ok();
-  });
+  Output output(outputPath);
+  render::JsonArrayWriter json([&output](std::string_view block) { return output.Append(block); },
+                               GoesToTerminal(outputPath));
+  Status retrieved = db::ForEachDocument(collection, db::BsonDocument(),
+                                         [&json](db::Document&& d) { return json.Add(d); });
   if (!retrieved.ok()) return retrieved;
-  std::vector<std::string_view> parts = json.Finish();
-  parts.push_back("\n");
-  return WriteResult(outputPath, parts);
+  if (Status s = json.Finish(); !s.ok()) return s;
+  if (Status s = output.Append("\n"); !s.ok()) return s;
+  return output.Commit();
 }
 
 // Checked before the pre-run step connects: a mistyped command line is

@@ -212,21 +212,25 @@ std::string WriteJson(const std::vector<Document>& documents) {
   return out;
 }
 
-void JsonArrayWriter::Add(const Document& document) {
-  if (blocks_.empty() || blocks_.back().size() >= kBlockSize) {
-    blocks_.emplace_back();
+Status JsonArrayWriter::Add(const Document& document) {
+  if (block_.capacity() < kBlockSize) {
     // Room for the block and a typical last document, so that the block is
     // seldom reallocated.
-    blocks_.back().reserve(kBlockSize + kBlockSize / 16);
+    block_.reserve(kBlockSize + kBlockSize / 16);
   }
-  AppendElement(blocks_.back(), document, count_++ == 0, terminal_);
+  AppendElement(block_, document, count_++ == 0, terminal_);
+  if (block_.size() < kBlockSize) return Status::Ok();
+  Status taken = sink_(block_);
+  block_.clear();
+  return taken;
 }
 
-std::vector<std::string_view> JsonArrayWriter::Finish() {
-  if (count_ == 0) return {kNoDocuments};
-  std::vector<std::string_view> parts(blocks_.begin(), blocks_.end());
-  parts.push_back(kEnd);
-  return parts;
+Status JsonArrayWriter::Finish() {
+  if (count_ == 0) return sink_(kNoDocuments);
+  block_.append(kEnd);
+  Status taken = sink_(block_);
+  block_.clear();
+  return taken;
 }
 
 }  // namespace render

@@ -3,9 +3,13 @@
 // U+2029 escaped, invalid UTF-8 replaced by U+FFFD.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "base/status.h"
 
 #include "render/document.h"
 
@@ -15,25 +19,31 @@ namespace render {
 // and lists are written "{}" and "[]". No line feed at the end.
 std::string WriteJson(const std::vector<Document>& documents);
 
-// The same text as WriteJson, built one document at a time, for results too
-// large to hold both as documents and as text: each document can be dropped
-// once added, and the text grows in blocks that are never moved or copied,
-// so memory stays close to the size of the text.
+// The same text as WriteJson, built one document at a time and handed on in
+// blocks of about a megabyte as it grows, for results of any size: each
+// document can be dropped once added, and the text is never held whole.
 class JsonArrayWriter {
  public:
+  // Takes each block of the text in order; an error it returns is the
+  // writer's.
+  using Sink = std::function<Status(std::string_view block)>;
+
   // For a terminal, DEL, the C1 controls and the bidi controls inside texts
   // are written as "\uHHHH" escapes too, so that the terminal shows them
   // rather than acts on them; the value is the same.
-  explicit JsonArrayWriter(bool forTerminal = false) : terminal_(forTerminal) {}
+  explicit JsonArrayWriter(Sink sink, bool forTerminal = false)
+      : sink_(std::move(sink)), terminal_(forTerminal) {}
 
-  void Add(const Document& document);
+  Status Add(const Document& document);
 
-  // The whole text, as consecutive parts to be written in order; they point
-  // into this writer, which must outlive them. Call once, after the last Add.
-  std::vector<std::string_view> Finish();
+  // Hands on the rest of the text. Call once, after the last Add.
+  Status Finish();
+
+  std::size_t Count() const { return count_; }
 
  private:
-  std::vector<std::string> blocks_;
+  Sink sink_;
+  std::string block_;
   std::size_t count_ = 0;
   bool terminal_;
 };

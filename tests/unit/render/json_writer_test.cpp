@@ -132,22 +132,36 @@ TEST(WriteJson, TopLevelValuesThatAreNotMaps) {
   EXPECT_EQ(WriteJson({Document(nullptr), Document("x")}), "[\n  null,\n  \"x\"\n]");
 }
 
-std::string Joined(const std::vector<std::string_view>& parts) {
-  std::string text;
-  for (std::string_view part : parts) text += part;
-  return text;
-}
+// Collects what a writer hands on, block by block.
+struct Blocks {
+  std::vector<std::string> blocks;
+  JsonArrayWriter::Sink Sink() {
+    return [this](std::string_view block) {
+      blocks.emplace_back(block);
+      return Status::Ok();
+    };
+  }
+  std::string Joined() const {
+    std::string text;
+    for (const std::string& block : blocks) text += block;
+    return text;
+  }
+};
 
 TEST(JsonArrayWriter, NoDocumentsIsNull) {
-  JsonArrayWriter writer;
-  EXPECT_EQ(Joined(writer.Finish()), "null");
+  Blocks out;
+  JsonArrayWriter writer(out.Sink());
+  ASSERT_TRUE(writer.Finish().ok());
+  EXPECT_EQ(out.Joined(), "null");
 }
 
 TEST(JsonArrayWriter, DocumentsAddedOneByOne) {
-  JsonArrayWriter writer;
-  writer.Add({{"b", "x<y"}, {"a", Document::array({1.0, Document::object()})}});
-  writer.Add(Document::object());
-  EXPECT_EQ(Joined(writer.Finish()),
+  Blocks out;
+  JsonArrayWriter writer(out.Sink());
+  ASSERT_TRUE(writer.Add({{"b", "x<y"}, {"a", Document::array({1.0, Document::object()})}}).ok());
+  ASSERT_TRUE(writer.Add(Document::object()).ok());
+  ASSERT_TRUE(writer.Finish().ok());
+  EXPECT_EQ(out.Joined(),
             "[\n"
             "  {\n"
             "    \"a\": [\n"
@@ -164,16 +178,31 @@ TEST(JsonArrayWriter, DocumentsAddedOneByOne) {
 // the one WriteJson gives for the same list, with no seam at the block ends.
 TEST(JsonArrayWriter, SameTextAsWriteJsonAcrossBlocks) {
   std::vector<Document> docs;
-  JsonArrayWriter writer;
+  Blocks out;
+  JsonArrayWriter writer(out.Sink());
   for (int i = 0; i < 40000; ++i) {
     docs.push_back({{"n", static_cast<double>(i)},
                     {"name", "client " + std::to_string(i)},
                     {"tags", Document::array({"lan", i % 2 == 0})}});
-    writer.Add(docs.back());
+    ASSERT_TRUE(writer.Add(docs.back()).ok());
   }
-  const std::vector<std::string_view> parts = writer.Finish();
-  EXPECT_GT(parts.size(), 3u);
-  EXPECT_EQ(Joined(parts), WriteJson(docs));
+  ASSERT_TRUE(writer.Finish().ok());
+  EXPECT_GT(out.blocks.size(), 3u);
+  EXPECT_EQ(out.Joined(), WriteJson(docs));
+}
+
+TEST(JsonArrayWriter, SinkErrorEndsTheWriter) {
+  int calls = 0;
+  JsonArrayWriter writer([&calls](std::string_view) {
+    ++calls;
+    return Status::Error("write: No space left on device");
+  });
+  Status added = Status::Ok();
+  for (int i = 0; i < 40000 && added.ok(); ++i) {
+    added = writer.Add({{"name", "client " + std::to_string(i)}});
+  }
+  EXPECT_EQ(added.message(), "write: No space left on device");
+  EXPECT_EQ(calls, 1);
 }
 
 }  // namespace
@@ -182,22 +211,20 @@ TEST(JsonArrayWriter, SameTextAsWriteJsonAcrossBlocks) {
 namespace render {
 namespace {
 
-std::string Joined(JsonArrayWriter& writer) {
-  std::string text;
-  for (std::string_view part : writer.Finish()) text += part;
-  return text;
-}
-
 TEST(JsonArrayWriter, TerminalGetsEveryControlEscaped) {
   const Document document = {{"n\xc2\x9d", "a\x7f" "b\xc2\x9b" "c\xe2\x80\xae" "d\x1b" "e\xe2\x81\xa9"}};
-  JsonArrayWriter terminal(true);
-  terminal.Add(document);
-  EXPECT_EQ(Joined(terminal),
+  Blocks shown;
+  JsonArrayWriter terminal(shown.Sink(), true);
+  ASSERT_TRUE(terminal.Add(document).ok());
+  ASSERT_TRUE(terminal.Finish().ok());
+  EXPECT_EQ(shown.Joined(),
             "[\n  {\n    \"n\\u009d\": \"a\\u007fb\\u009bc\\u202ed\\u001be\\u2069\"\n  }\n]");
   // Pipes and files: only what the JSON rules escape.
-  JsonArrayWriter pipe;
-  pipe.Add(document);
-  EXPECT_EQ(Joined(pipe), "[\n  {\n    \"n\xc2\x9d\": \"a\x7f" "b\xc2\x9b" "c\xe2\x80\xae" "d\\u001be\xe2\x81\xa9\"\n  }\n]");
+  Blocks piped;
+  JsonArrayWriter pipe(piped.Sink());
+  ASSERT_TRUE(pipe.Add(document).ok());
+  ASSERT_TRUE(pipe.Finish().ok());
+  EXPECT_EQ(piped.Joined(), "[\n  {\n    \"n\xc2\x9d\": \"a\x7f" "b\xc2\x9b" "c\xe2\x80\xae" "d\\u001be\xe2\x81\xa9\"\n  }\n]");
 }
 
 }  // namespace
