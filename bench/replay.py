@@ -37,12 +37,14 @@ import socket
 import struct
 import sys
 import threading
+import time
 
 import bson
 from bson.int64 import Int64
 from bson.son import SON
 
 import dataset
+import wire
 
 OP_REPLY, OP_QUERY, OP_MSG = 1, 2004, 2013
 _MORE_TO_COME = 1 << 1
@@ -167,6 +169,57 @@ def send_parts(sock, parts):
             views.pop(0)
         if views and sent:
             views[0] = views[0][sent:]
+
+
+# -- reading ---------------------------------------------------------------------------
+
+# Where this server's cursor replies hold the cursor element and the id:
+# after the header, the flags and section kind, and the body's length.
+_CURSOR_AT = 16 + 5 + 4
+_ID_AT = _CURSOR_AT + len(b"\x03cursor\x00") + 4 + len(b"\x12id\x00")
+
+
+def _request(sock, db, command, request_id):
+    body = SON(command)
+    body["$db"] = db
+    sock.sendall(op_msg(request_id, 0, body))
+
+
+def _skip(sock, n, scratch):
+    while n:
+        k = sock.recv_into(scratch, min(n, len(scratch)))
+        if k == 0:
+            raise ConnectionError("closed")
+        n -= k
+
+
+def fetch(port, db, coll, connect_timeout_s=30.0):
+    """Reads db.coll to its end from this server through 127.0.0.1:port,
+    looking at nothing but each reply's length and cursor id; returns
+    (reply bytes, seconds), the handshake not counted. (wire.fetch_raw makes
+    an object of every document of a batch, which costs more than this
+    server and a tunnel together.)"""
+    scratch = memoryview(bytearray(1 << 20))
+    ids = itertools.count(1)
+    with wire.connect(port, connect_timeout_s) as sock:
+        _request(sock, "admin", {"hello": 1}, next(ids))
+        (length,) = struct.unpack("<i", _recv_exactly(sock, 4))
+        _skip(sock, length - 4, scratch)
+        started = time.monotonic()
+        command, total = SON([("find", coll)]), 0
+        while True:
+            _request(sock, db, command, next(ids))
+            head = _recv_exactly(sock, _ID_AT + 8)
+            if (head[_CURSOR_AT:_CURSOR_AT + 8] != b"\x03cursor\x00"
+                    or head[_ID_AT - 4:_ID_AT] != b"\x12id\x00"):
+                raise ConnectionError("not a cursor reply of the replay server")
+            (length,) = struct.unpack_from("<i", head)
+            (cursor_id,) = struct.unpack_from("<q", head, _ID_AT)
+            _skip(sock, length - len(head), scratch)
+            total += length
+            if cursor_id == 0:
+                return total, time.monotonic() - started
+            command = SON([("getMore", Int64(cursor_id)), ("collection", coll)])
 
 
 # -- serving -------------------------------------------------------------------------
