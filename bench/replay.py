@@ -25,6 +25,10 @@ Prints "ready COUNT BYTES" once listening (BYTES: the documents' BSON size)
 and serves until killed. Generating 1,000,000 records takes about half a
 minute; with --cache the encoded records are kept in DIR, named after the
 generator's source, and a later start needing as many or fewer reads them.
+
+fetch(port, db, coll) reads a collection from this server to its end,
+looking at nothing but the replies' lengths and cursor ids: what a client
+that costs nothing would get.
 """
 
 import argparse
