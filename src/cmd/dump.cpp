@@ -1,13 +1,12 @@
 #include "cmd/commands.h"
 #include "cmd/device_command.h"
 #include "cmd/output.h"
+#include "cmd/progress.h"
 #include "cmd/table_flags.h"
+#include "cmd/table_result.h"
 #include "db/collection.h"
 #include "db/find_documents.h"
 #include "render/json_writer.h"
-#include "render/render_documents.h"
-#include "render/table_style.h"
-#include "render/width.h"
 
 namespace cmd {
 namespace {
@@ -15,12 +14,17 @@ namespace {
 // The JSON export needs each document only once, in retrieval order: it is
 // turned into text as it arrives and dropped, and the text goes to the
 // output, which holds it in bounded memory until the whole result is in.
-Status DumpJson(const db::Collection& collection, const std::string& outputPath) {
+Status DumpJson(const db::Collection& collection, const std::string& outputPath, bool debug) {
   Output output(outputPath);
   render::JsonArrayWriter json([&output](std::string_view block) { return output.Append(block); },
                                GoesToTerminal(outputPath));
-  Status retrieved = db::ForEachDocument(collection, db::BsonDocument(),
-                                         [&json](db::Document&& d) { return json.Add(d); });
+  Status retrieved = Status::Ok();
+  {
+    Progress progress(!debug);
+    retrieved = db::ForEachDocument(
+        collection, db::BsonDocument(), [&json](db::Document&& d) { return json.Add(d); },
+        [&progress](std::size_t bytes) { progress.Arrived(bytes); });
+  }
   if (!retrieved.ok()) return retrieved;
   if (Status s = json.Finish(); !s.ok()) return s;
   if (Status s = output.Append("\n"); !s.ok()) return s;
@@ -41,16 +45,10 @@ Status RunDump(Program& program, const cli::Args& args) {
   const Options& options = program.options;
   if (!program.mongoClient) return Status::Error("no database connection");
   db::Collection collection(*program.mongoClient, args[0], args[1]);
-  if (!options.dumpTable) return DumpJson(collection, options.dumpOutput);
-  Result<db::Documents> documents = db::AllDocuments(collection);
-  if (!documents.ok()) return documents.status();
+  if (!options.dumpTable) return DumpJson(collection, options.dumpOutput, options.debug);
   std::vector<std::string> fields(args.begin() + 2, args.end());
-  render::RenderOptions look{render::ColorOutput(), render::EastAsianMode(),
-                            GoesToTerminal(options.dumpOutput)};
-  std::string text = render::RenderDocuments(documents.value(), fields, options.renderMode,
-                                             render::TableStyleSpecFor(options.tableStyle), look);
-  const std::string_view parts[] = {text, "\n"};
-  return WriteResult(options.dumpOutput, parts);
+  return RunTable(program, collection, db::BsonDocument(),
+                  TableRequest{std::move(fields), std::nullopt, options.dumpOutput});
 }
 
 }  // namespace

@@ -10,10 +10,11 @@
 namespace db {
 
 Status ForEachDocument(const Collection& collection, const BsonDocument& filter,
-                       const DocumentSink& sink) {
+                       const DocumentSink& sink, const ArrivalObserver& arrived) {
   Cursor cursor(
       mongoc_collection_find_with_opts(collection.handle(), filter.get(), nullptr, nullptr));
-  return ReadToEnd(cursor.get(), [&sink](const bson_t& raw) {
+  return ReadToEnd(cursor.get(), [&sink, &arrived](const bson_t& raw) {
+    if (arrived) arrived(raw.len);
     Result<Document> document = DocumentFromBson(raw);
     if (!document.ok()) return document.status();
     return sink(std::move(document).value());

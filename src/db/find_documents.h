@@ -16,6 +16,10 @@ namespace db {
 // Takes each document in turn; an error it returns ends the walk.
 using DocumentSink = std::function<Status(Document&&)>;
 
+// Told the size in bytes of each stored document as it arrives (for a
+// progress line).
+using ArrivalObserver = std::function<void(std::size_t bytes)>;
+
 // Runs a find with the filter and no options, reads the cursor to its end
 // and gives each converted document to sink as the cursor delivers it.
 // Returns the first error: a failed find, a cursor that fails on a later
@@ -24,7 +28,7 @@ using DocumentSink = std::function<Status(Document&&)>;
 // caller that must show all or nothing keeps what it made until this
 // returns. A database or collection that does not exist gives no documents.
 Status ForEachDocument(const Collection& collection, const BsonDocument& filter,
-                       const DocumentSink& sink);
+                       const DocumentSink& sink, const ArrivalObserver& arrived = nullptr);
 
 // The whole result of ForEachDocument, or its error and no documents.
 Result<Documents> FindDocuments(const Collection& collection, const BsonDocument& filter);

@@ -18,8 +18,11 @@ struct RuleChars {
 
 class BoxWriter {
  public:
-  BoxWriter(const DocumentTable& table, const TableStyleSpec& style, bool colorOutput)
-      : table_(table),
+  BoxWriter(const DocumentTable& table, const TableStyleSpec& style, bool colorOutput,
+            TextOut& sink)
+      : sink_(sink),
+        out_(sink.text()),
+        table_(table),
         style_(style),
         padWidth_(DisplayWidth(style.leftPadding, table.EastAsian()) +
                   DisplayWidth(style.rightPadding, table.EastAsian())),
@@ -29,16 +32,16 @@ class BoxWriter {
         rest_(table.ColumnCount()),
         done_(table.ColumnCount()) {}
 
-  std::string Render() {
-    out_.reserve(EstimateSize());
+  void Render() {
+    sink_.Reserve(EstimateSize());
     if (style_.OuterBorder) Rule({style_.topLeft, style_.topTee, style_.topRight});
     Row(kHeader, table_.HeaderLineCount(), headerColor_);
     if (style_.HeaderRule) Rule({style_.leftTee, style_.cross, style_.rightTee});
     for (std::size_t row = 0; row < table_.RowCount(); ++row) {
       Row(row, table_.DataLineCount(row), row % 2 == 0 ? rowColor_ : altRowColor_);
+      sink_.RowDone();
     }
     if (style_.OuterBorder) Rule({style_.bottomLeft, style_.bottomTee, style_.bottomRight});
-    return std::move(out_);
   }
 
  private:
@@ -131,13 +134,14 @@ class BoxWriter {
     if (!color.empty()) AppendColored(out_, segment_, color);
   }
 
+  TextOut& sink_;
+  std::string& out_;  // the sink's text
   const DocumentTable& table_;
   const TableStyleSpec& style_;
   const std::size_t padWidth_;
   const std::string headerColor_;
   const std::string rowColor_;
   const std::string altRowColor_;
-  std::string out_;
   std::string segment_;
   std::string upper_;
   std::vector<std::string_view> rest_;
@@ -189,10 +193,17 @@ void AppendColored(std::string& out, std::string_view segment, std::string_view 
   }
 }
 
+void WriteBoxTable(const DocumentTable& table, const TableStyleSpec& style, bool colorOutput,
+                   TextOut& out) {
+  if (table.ColumnCount() == 0) return;
+  BoxWriter(table, style, colorOutput, out).Render();
+}
+
 std::string RenderBoxTable(const DocumentTable& table, const TableStyleSpec& style,
                            bool colorOutput) {
-  if (table.ColumnCount() == 0) return {};
-  return BoxWriter(table, style, colorOutput).Render();
+  TextOut out;
+  WriteBoxTable(table, style, colorOutput, out);
+  return out.Take();
 }
 
 }  // namespace render

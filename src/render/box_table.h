@@ -6,6 +6,7 @@
 
 #include "render/document_table.h"
 #include "render/table_style.h"
+#include "render/text_out.h"
 
 namespace render {
 
@@ -14,6 +15,10 @@ namespace render {
 // empty text for a table without columns.
 std::string RenderBoxTable(const DocumentTable& table, const TableStyleSpec& style,
                            bool colorOutput);
+
+// The same text, written to out row by row.
+void WriteBoxTable(const DocumentTable& table, const TableStyleSpec& style, bool colorOutput,
+                   TextOut& out);
 
 // Appends segment wrapped in color: the colour before it (unless it starts
 // with an escape sequence), again after every reset inside it, and a reset

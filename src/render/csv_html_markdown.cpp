@@ -5,15 +5,6 @@
 namespace render {
 namespace {
 
-std::size_t TextSize(const DocumentTable& table) {
-  std::size_t size = 0;
-  for (std::size_t c = 0; c < table.ColumnCount(); ++c) size += table.HeaderCell(c).text.size();
-  for (std::size_t r = 0; r < table.RowCount(); ++r) {
-    for (std::size_t c = 0; c < table.ColumnCount(); ++c) size += table.DataCell(r, c).text.size();
-  }
-  return size;
-}
-
 void AppendCsvCell(std::string& out, std::string_view text) {
   if (text.find_first_of("\",\n") == std::string_view::npos) {
     out.append(text);
@@ -103,39 +94,41 @@ void AppendMarkdownRow(std::string& out, const DocumentTable& table, std::size_t
 
 }  // namespace
 
-std::string RenderCsv(const DocumentTable& table) {
-  std::string out;
-  if (table.ColumnCount() == 0) return out;
-  out.reserve(TextSize(table) + (table.RowCount() + 1) * (table.ColumnCount() + 2));
+void WriteCsv(const DocumentTable& table, TextOut& sink) {
+  if (table.ColumnCount() == 0) return;
+  std::string& out = sink.text();
+  sink.Reserve(table.TextSize() + (table.RowCount() + 1) * (table.ColumnCount() + 2));
   AppendCsvRow(out, table, 0, true);
   for (std::size_t r = 0; r < table.RowCount(); ++r) {
     out.push_back('\n');
     AppendCsvRow(out, table, r, false);
+    sink.RowDone();
   }
-  return out;
 }
 
-std::string RenderHtml(const DocumentTable& table, const TableStyleSpec& style) {
-  std::string out;
-  if (table.ColumnCount() == 0) return out;
-  out.reserve(TextSize(table) + (table.RowCount() + 1) * (table.ColumnCount() * 32 + 16) + 64);
+void WriteHtml(const DocumentTable& table, const TableStyleSpec& style, TextOut& sink) {
+  if (table.ColumnCount() == 0) return;
+  std::string& out = sink.text();
+  sink.Reserve(table.TextSize() + (table.RowCount() + 1) * (table.ColumnCount() * 32 + 16) + 64);
   out.append("<table class=\"").append(style.htmlClass).append("\">\n");
   out.append("  <thead>\n");
   AppendHtmlRow(out, table, style, 0, true);
   out.append("  </thead>\n");
   if (table.RowCount() > 0) {
     out.append("  <tbody>\n");
-    for (std::size_t r = 0; r < table.RowCount(); ++r) AppendHtmlRow(out, table, style, r, false);
+    for (std::size_t r = 0; r < table.RowCount(); ++r) {
+      AppendHtmlRow(out, table, style, r, false);
+      sink.RowDone();
+    }
     out.append("  </tbody>\n");
   }
   out.append("</table>");
-  return out;
 }
 
-std::string RenderMarkdown(const DocumentTable& table) {
-  std::string out;
-  if (table.ColumnCount() == 0) return out;
-  out.reserve(TextSize(table) + (table.RowCount() + 2) * (table.ColumnCount() * 3 + 2));
+void WriteMarkdown(const DocumentTable& table, TextOut& sink) {
+  if (table.ColumnCount() == 0) return;
+  std::string& out = sink.text();
+  sink.Reserve(table.TextSize() + (table.RowCount() + 2) * (table.ColumnCount() * 3 + 2));
   AppendMarkdownRow(out, table, 0, true);
   out.append("\n|");
   for (std::size_t c = 0; c < table.ColumnCount(); ++c) {
@@ -144,8 +137,26 @@ std::string RenderMarkdown(const DocumentTable& table) {
   for (std::size_t r = 0; r < table.RowCount(); ++r) {
     out.push_back('\n');
     AppendMarkdownRow(out, table, r, false);
+    sink.RowDone();
   }
-  return out;
+}
+
+std::string RenderCsv(const DocumentTable& table) {
+  TextOut out;
+  WriteCsv(table, out);
+  return out.Take();
+}
+
+std::string RenderHtml(const DocumentTable& table, const TableStyleSpec& style) {
+  TextOut out;
+  WriteHtml(table, style, out);
+  return out.Take();
+}
+
+std::string RenderMarkdown(const DocumentTable& table) {
+  TextOut out;
+  WriteMarkdown(table, out);
+  return out.Take();
 }
 
 }  // namespace render

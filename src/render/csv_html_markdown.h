@@ -7,6 +7,7 @@
 
 #include "render/document_table.h"
 #include "render/table_style.h"
+#include "render/text_out.h"
 
 namespace render {
 
@@ -21,5 +22,10 @@ std::string RenderHtml(const DocumentTable& table, const TableStyleSpec& style);
 // A pipe table with " ---:" markers for numeric columns and " --- " for
 // others; "|" is escaped and line feeds become "<br/>".
 std::string RenderMarkdown(const DocumentTable& table);
+
+// The same texts, written to out row by row.
+void WriteCsv(const DocumentTable& table, TextOut& out);
+void WriteHtml(const DocumentTable& table, const TableStyleSpec& style, TextOut& out);
+void WriteMarkdown(const DocumentTable& table, TextOut& out);
 
 }  // namespace render

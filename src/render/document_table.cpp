@@ -12,13 +12,6 @@ namespace {
 
 constexpr std::string_view kMissing = "-";
 
-bool NeedsCleaning(std::string_view text, bool inert) {
-  for (const char c : text) {
-    if (c == '\t' || c == '\r') return true;
-  }
-  return inert && NeedsInerting(text);
-}
-
 void AppendPiece(std::string& out, std::string_view piece, bool inert) {
   if (inert) {
     AppendInert(out, piece);
@@ -111,62 +104,123 @@ void AppendCellText(std::string& out, const Document& value) {
   AppendNested(out, value, false);
 }
 
-DocumentTable::DocumentTable(const std::vector<Document>& documents,
-                             const std::vector<std::string>& fields, bool eastAsian, bool inert)
+DocumentTable::DocumentTable(std::vector<std::string> fields, bool eastAsian, bool inert,
+                             std::size_t budget)
     : columns_(fields.size()),
-      rows_(fields.empty() ? 0 : documents.size()),
+      fields_(std::move(fields)),
       eastAsian_(eastAsian),
       inert_(inert),
-      rowLines_(rows_ + 1, 1),
       numeric_(columns_, 1),
-      widths_(columns_, 0) {
-  cells_.reserve((rows_ + 1) * columns_);
-  for (std::size_t column = 0; column < columns_; ++column) {
-    // Field names are copied: callers often pass a temporary list.
-    scratch_.clear();
-    AppendCleaned(scratch_, fields[column], inert_);
-    Add(0, column, Cell(arena_.Store(scratch_)));
+      widths_(columns_, 0),
+      rows_(budget) {
+  headerTexts_.reserve(columns_);
+  for (const std::string& field : fields_) {
+    std::string text;
+    AppendCleaned(text, field, inert_);
+    headerTexts_.push_back(std::move(text));
   }
-  const TableCell missing = Cell(kMissing);
-  for (std::size_t row = 0; row < rows_; ++row) {
-    const Document& document = documents[row];
-    for (std::size_t column = 0; column < columns_; ++column) {
-      const auto found = document.is_object() ? document.find(fields[column]) : document.end();
-      if (found == document.end()) {
-        numeric_[column] = 0;
-        Add(row + 1, column, missing);
-        continue;
-      }
-      if (!found->is_number()) numeric_[column] = 0;
-      Add(row + 1, column, ValueCell(*found));
-    }
+  for (std::size_t column = 0; column < columns_; ++column) {
+    header_.push_back(Measure(headerTexts_[column]));
+    widths_[column] = std::max<std::size_t>(widths_[column], header_.back().width);
+    headerLines_ = std::max<std::size_t>(headerLines_, header_.back().lines);
+    textSize_ += headerTexts_[column].size();
+  }
+  loadedCells_.resize(columns_);
+}
+
+DocumentTable::DocumentTable(const std::vector<Document>& documents,
+                             const std::vector<std::string>& fields, bool eastAsian, bool inert)
+    : DocumentTable(fields, eastAsian, inert) {
+  if (columns_ == 0) return;
+  for (const Document& document : documents) {
+    // In memory without limit, adding cannot fail.
+    (void)AddRow(document);
   }
 }
 
-TableCell DocumentTable::Cell(std::string_view text) {
+TableCell DocumentTable::Measure(std::string_view text) const {
   const TextExtent extent = MeasureLines(text, eastAsian_);
   return {text, static_cast<std::uint32_t>(extent.width), static_cast<std::uint32_t>(extent.lines)};
 }
 
-// A text the caller keeps alive is used in place unless it needs cleaning.
-TableCell DocumentTable::TextCell(std::string_view text) {
-  if (!NeedsCleaning(text, inert_)) return Cell(text);
-  scratch_.clear();
-  AppendCleaned(scratch_, text, inert_);
-  return Cell(arena_.Store(scratch_));
+void DocumentTable::AppendValueText(std::string& out, const Document& value) const {
+  if (value.is_string()) {
+    AppendCleaned(out, value.get_ref<const std::string&>(), inert_);
+  } else {
+    AppendNested(out, value, inert_);
+  }
 }
 
-TableCell DocumentTable::ValueCell(const Document& value) {
-  if (value.is_string()) return TextCell(value.get_ref<const std::string&>());
-  scratch_.clear();
-  AppendNested(scratch_, value, inert_);
-  return Cell(arena_.Store(scratch_));
+namespace {
+
+void PutU32(std::string& out, std::size_t at, std::uint32_t value) {
+  std::memcpy(out.data() + at, &value, sizeof value);
 }
 
-void DocumentTable::Add(std::size_t row, std::size_t column, const TableCell& cell) {
-  cells_.push_back(cell);
-  widths_[column] = std::max<std::size_t>(widths_[column], cell.width);
-  rowLines_[row] = std::max(rowLines_[row], cell.lines);
+std::uint32_t GetU32(std::string_view in, std::size_t at) {
+  std::uint32_t value;
+  std::memcpy(&value, in.data() + at, sizeof value);
+  return value;
+}
+
+constexpr std::size_t kCellHead = 3 * sizeof(std::uint32_t);
+
+}  // namespace
+
+Status DocumentTable::AddRow(const Document& document) {
+  if (columns_ == 0) return Status::Ok();
+  record_.assign(columns_ * kCellHead, '\0');
+  std::uint32_t lines = 1;
+  for (std::size_t column = 0; column < columns_; ++column) {
+    const auto found = document.is_object() ? document.find(fields_[column]) : document.end();
+    const std::size_t start = record_.size();
+    if (found == document.end()) {
+      numeric_[column] = 0;
+      record_.append(kMissing);
+    } else {
+      if (!found->is_number()) numeric_[column] = 0;
+      AppendValueText(record_, *found);
+    }
+    const std::string_view text = std::string_view(record_).substr(start);
+    const TableCell cell = Measure(text);
+    PutU32(record_, column * kCellHead, cell.width);
+    PutU32(record_, column * kCellHead + 4, cell.lines);
+    PutU32(record_, column * kCellHead + 8, static_cast<std::uint32_t>(text.size()));
+    widths_[column] = std::max<std::size_t>(widths_[column], cell.width);
+    lines = std::max(lines, cell.lines);
+    textSize_ += text.size();
+  }
+  Result<std::uint64_t> at = rows_.Append(record_);
+  if (!at.ok()) return at.status();
+  rowStarts_.push_back(at.value());
+  rowLines_.push_back(lines);
+  return Status::Ok();
+}
+
+const TableCell& DocumentTable::DataCell(std::size_t row, std::size_t column) const {
+  const std::size_t stored = Stored(row);
+  if (stored != loaded_) LoadRow(stored);
+  return loadedCells_[column];
+}
+
+void DocumentTable::LoadRow(std::size_t stored) const {
+  loaded_ = stored;
+  const std::uint64_t end = stored + 1 < rowStarts_.size() ? rowStarts_[stored + 1] : rows_.Size();
+  Result<std::string_view> record = rows_.Read(
+      rowStarts_[stored], static_cast<std::size_t>(end - rowStarts_[stored]), readBuffer_);
+  if (!record.ok()) {
+    if (error_.ok()) error_ = record.status();
+    for (TableCell& cell : loadedCells_) cell = TableCell{};
+    return;
+  }
+  std::string_view in = record.value();
+  std::size_t text = columns_ * kCellHead;
+  for (std::size_t column = 0; column < columns_; ++column) {
+    const std::size_t head = column * kCellHead;
+    const std::uint32_t size = GetU32(in, head + 8);
+    loadedCells_[column] = TableCell{in.substr(text, size), GetU32(in, head), GetU32(in, head + 4)};
+    text += size;
+  }
 }
 
 }  // namespace render

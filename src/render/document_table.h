@@ -16,8 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/spool.h"
+#include "base/status.h"
 #include "render/document.h"
-#include "render/text_arena.h"
 
 namespace render {
 
@@ -29,50 +30,82 @@ struct TableCell {
 
 class DocumentTable {
  public:
-  // The table refers to the texts of documents where it can, so documents
-  // must outlive it; fields are copied. eastAsian selects the width rule for
-  // ambiguous-width code points; inert makes every text safe for a terminal.
+  // An empty table of these columns, to be filled row by row. Past budget
+  // bytes of cell text the rows wait in a temporary file, so a table of any
+  // number of rows takes about the budget in memory (and a few bytes a row).
+  // eastAsian selects the width rule for ambiguous-width code points; inert
+  // makes every text safe for a terminal.
+  DocumentTable(std::vector<std::string> fields, bool eastAsian, bool inert = false,
+                std::size_t budget = kUnlimited);
+
+  // A table of the documents, in their order.
   DocumentTable(const std::vector<Document>& documents, const std::vector<std::string>& fields,
                 bool eastAsian, bool inert = false);
 
   DocumentTable(const DocumentTable&) = delete;
   DocumentTable& operator=(const DocumentTable&) = delete;
 
-  std::size_t ColumnCount() const { return columns_; }
-  std::size_t RowCount() const { return rows_; }  // data rows, header excluded
+  // Adds a data row made of the document's fields; the document may go once
+  // this returns. Fails only when the row cannot be kept.
+  Status AddRow(const Document& document);
 
-  const TableCell& HeaderCell(std::size_t column) const { return cells_[column]; }
-  const TableCell& DataCell(std::size_t row, std::size_t column) const {
-    return cells_[(row + 1) * columns_ + column];
-  }
+  // Shows the data rows in this order (a permutation of 0 .. RowCount()-1)
+  // rather than in the order added.
+  void SetOrder(std::vector<std::uint32_t> order) { order_ = std::move(order); }
+
+  std::size_t ColumnCount() const { return columns_; }
+  std::size_t RowCount() const { return rowLines_.size(); }  // data rows, header excluded
+
+  const TableCell& HeaderCell(std::size_t column) const { return header_[column]; }
+  // A cell of the row shown at position row. Its text stays valid until a
+  // cell of another row is asked for; a row that cannot be read back shows
+  // empty cells and sets Error().
+  const TableCell& DataCell(std::size_t row, std::size_t column) const;
+  std::size_t HeaderLineCount() const { return headerLines_; }
   // Lines of a data row: the most lines of any of its cells.
-  std::size_t HeaderLineCount() const { return rowLines_[0]; }
-  std::size_t DataLineCount(std::size_t row) const { return rowLines_[row + 1]; }
+  std::size_t DataLineCount(std::size_t row) const { return rowLines_[Stored(row)]; }
 
   // True when every data cell of the column holds a number (so also when
   // there are no data rows).
   bool IsNumeric(std::size_t column) const { return numeric_[column] != 0; }
   // The largest display width of any line of any cell of the column.
   std::size_t ColumnWidth(std::size_t column) const { return widths_[column]; }
+  // Bytes of all cell texts, header included.
+  std::uint64_t TextSize() const { return textSize_; }
 
   bool EastAsian() const { return eastAsian_; }
+  const Status& Error() const { return error_; }
+
+  static constexpr std::size_t kUnlimited = static_cast<std::size_t>(-1);
 
  private:
-  TableCell Cell(std::string_view text);
-  TableCell TextCell(std::string_view text);
-  TableCell ValueCell(const Document& value);
-  void Add(std::size_t row, std::size_t column, const TableCell& cell);
+  std::size_t Stored(std::size_t row) const { return order_.empty() ? row : order_[row]; }
+  TableCell Measure(std::string_view text) const;
+  void AppendValueText(std::string& out, const Document& value) const;
+  void LoadRow(std::size_t stored) const;
 
   std::size_t columns_;
-  std::size_t rows_;
+  std::vector<std::string> fields_;
   bool eastAsian_;
   bool inert_;
-  TextArena arena_;      // texts made for the table; cells point into it
-  std::string scratch_;  // where a made text is built before it is stored
-  std::vector<TableCell> cells_;
-  std::vector<std::uint32_t> rowLines_;
+  std::vector<std::string> headerTexts_;
+  std::vector<TableCell> header_;
+  std::size_t headerLines_ = 1;
   std::vector<char> numeric_;
   std::vector<std::size_t> widths_;
+  std::uint64_t textSize_ = 0;
+  // Each row as one record: per cell its width, lines and text size (32
+  // bits each) and then the texts.
+  Spool rows_;
+  std::vector<std::uint64_t> rowStarts_;
+  std::vector<std::uint32_t> rowLines_;
+  std::vector<std::uint32_t> order_;
+  std::string record_;  // the record being built
+  // The row last read back, and where its cells point.
+  mutable std::size_t loaded_ = static_cast<std::size_t>(-1);
+  mutable std::string readBuffer_;
+  mutable std::vector<TableCell> loadedCells_;
+  mutable Status error_ = Status::Ok();
 };
 
 // Appends the cell text of any value (also used for tree list items).

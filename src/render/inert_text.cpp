@@ -60,8 +60,9 @@ void AppendVisible(std::string& out, const Piece& piece) {
     out.append(escape, sizeof escape);
     return;
   }
-  const char escape[] = {'\\', 'u', kHex[(cp >> 12) & 0xF], kHex[(cp >> 8) & 0xF],
-                         kHex[(cp >> 4) & 0xF], kHex[cp & 0xF]};
+  const char escape[] = {
+      '\\',          'u', kHex[(cp >> 12) & 0xF], kHex[(cp >> 8) & 0xF], kHex[(cp >> 4) & 0xF],
+      kHex[cp & 0xF]};
   out.append(escape, sizeof escape);
 }
 

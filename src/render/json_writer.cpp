@@ -50,8 +50,9 @@ bool EscapedCodePoint(char32_t cp, bool terminal) {
 }
 
 void AppendCodePointEscape(std::string& out, char32_t cp) {
-  const char escape[] = {'\\', 'u', kHex[(cp >> 12) & 0xF], kHex[(cp >> 8) & 0xF],
-                         kHex[(cp >> 4) & 0xF], kHex[cp & 0xF]};
+  const char escape[] = {
+      '\\',          'u', kHex[(cp >> 12) & 0xF], kHex[(cp >> 8) & 0xF], kHex[(cp >> 4) & 0xF],
+      kHex[cp & 0xF]};
   out.append(escape, sizeof escape);
 }
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/status.h"
-
 #include "render/document.h"
 
 namespace render {
@@ -51,7 +50,6 @@ class JsonArrayWriter {
 // Appends one value in the same layout, its first line already indented by
 // `depth` levels (nested lines are indented further); terminal as for
 // JsonArrayWriter.
-void AppendJson(std::string& out, const Document& value, std::size_t depth,
-                bool terminal = false);
+void AppendJson(std::string& out, const Document& value, std::size_t depth, bool terminal = false);
 
 }  // namespace render

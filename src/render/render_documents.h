@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "render/document.h"
+#include "render/document_table.h"
 #include "render/selectors.h"
 #include "render/table_style.h"
+#include "render/text_out.h"
 
 namespace render {
 
@@ -24,6 +26,12 @@ struct RenderOptions {
 std::string RenderDocuments(const std::vector<Document>& documents,
                             const std::vector<std::string>& fields, RenderMode mode,
                             const TableStyleSpec& style, const RenderOptions& options);
+
+// Writes a table already built in the selected form, row by row, to sink:
+// the way to show tables larger than memory. Returns the sink's first error
+// or the table's own (a row that could not be read back).
+Status WriteDocumentTable(const DocumentTable& table, RenderMode mode, const TableStyleSpec& style,
+                          bool colorOutput, const TextOut::Sink& sink);
 
 // As above, with the East Asian mode of this run (EastAsianMode()).
 std::string RenderDocuments(const std::vector<Document>& documents,

@@ -9,8 +9,10 @@ const NameTable& RenderModeNames() {
 
 const NameTable& TableStyleNames() {
   static const NameTable names = {
-      {"default"}, {"bold"},  {"double"},     {"light"},
-      {"round", "rounded"}, {"color", "color-bright"}, {"color-dark"},
+      {"default"},          {"bold"},
+      {"double"},           {"light"},
+      {"round", "rounded"}, {"color", "color-bright"},
+      {"color-dark"},
   };
   return names;
 }

@@ -136,10 +136,16 @@ TEST(SortByIp, GroupsInOrderAndTiesKeepRetrievalOrder) {
       Tagged("leading-zero", "010.0.0.1"),
       Tagged("prefix", "10.0.0.1/24"),
   };
-  EXPECT_EQ(SortedTags(documents),
-            (std::vector<std::string>{"host", "empty", "zoned", "number", "leading-zero", "prefix",
-                                      "loopback6", "mapped", "v4-a", "v4-b", "missing-1",
-                                      "broadcast", "missing-2", "v6-high", "link"}));
+  const std::vector<std::string> want = {
+      "host", "empty", "zoned",     "number",    "leading-zero", "prefix",  "loopback6", "mapped",
+      "v4-a", "v4-b",  "missing-1", "broadcast", "missing-2",    "v6-high", "link"};
+  EXPECT_EQ(SortedTags(documents), want);
+  // The compact keys give the same order without keeping the documents.
+  std::vector<CompactAddressKey> keys;
+  for (const Document& d : documents) keys.push_back(CompactKey(d, "ip"));
+  std::vector<std::string> ordered;
+  for (std::uint32_t i : StableOrder(keys)) ordered.push_back(documents[i]["n"].get<std::string>());
+  EXPECT_EQ(ordered, want);
 }
 
 TEST(SortByIp, EmptyAndSingleListsStayUnchanged) {

@@ -1,0 +1,47 @@
+#include "cmd/table_result.h"
+
+#include "cmd/output.h"
+#include "cmd/progress.h"
+#include "db/find_documents.h"
+#include "db/ip_sort.h"
+#include "render/render_documents.h"
+#include "render/table_style.h"
+#include "render/width.h"
+
+namespace cmd {
+
+Status RunTable(const Program& program, const db::Collection& collection,
+                const db::BsonDocument& filter, const TableRequest& request) {
+  const Options& options = program.options;
+  // Half the budget for the rows, half for the text made of them: both
+  // exist at once while the table is written.
+  const std::size_t budget = MemoryBudget() / 2;
+  render::DocumentTable table(request.fields, render::EastAsianMode(),
+                              GoesToTerminal(request.outputPath), budget);
+  std::vector<db::CompactAddressKey> keys;
+  Status retrieved = Status::Ok();
+  {
+    Progress progress(!options.debug);
+    retrieved = db::ForEachDocument(
+        collection, filter,
+        [&](db::Document&& document) {
+          if (request.orderBy) keys.push_back(db::CompactKey(document, *request.orderBy));
+          return table.AddRow(document);
+        },
+        [&progress](std::size_t bytes) { progress.Arrived(bytes); });
+  }
+  if (!retrieved.ok()) return retrieved;
+  if (request.orderBy) {
+    table.SetOrder(db::StableOrder(keys));
+    std::vector<db::CompactAddressKey>().swap(keys);
+  }
+  Output output(request.outputPath, budget);
+  Status written = render::WriteDocumentTable(
+      table, options.renderMode, render::TableStyleSpecFor(options.tableStyle),
+      render::ColorOutput(), [&output](std::string_view block) { return output.Append(block); });
+  if (!written.ok()) return written;
+  if (Status s = output.Append("\n"); !s.ok()) return s;
+  return output.Commit();
+}
+
+}  // namespace cmd

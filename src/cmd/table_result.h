@@ -1,0 +1,27 @@
+// The table result of clients, devices and dump --table: each document
+// turned into a row as it arrives and dropped (rows past the memory budget
+// wait in a temporary file), ordered by address when asked, then written in
+// the selected form and look through Output, all or nothing.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/status.h"
+#include "cmd/program.h"
+#include "db/bson_document.h"
+#include "db/collection.h"
+
+namespace cmd {
+
+struct TableRequest {
+  std::vector<std::string> fields;     // the columns
+  std::optional<std::string> orderBy;  // the address field rows are ordered by, if any
+  std::string outputPath;              // empty for standard output
+};
+
+Status RunTable(const Program& program, const db::Collection& collection,
+                const db::BsonDocument& filter, const TableRequest& request);
+
+}  // namespace cmd
