@@ -2,6 +2,7 @@
 
 import os
 import pathlib
+import select
 import subprocess
 import tempfile
 
@@ -58,3 +59,21 @@ def lanscry(workdir):
         return run(*args, **kwargs)
 
     return invoke
+
+
+def read_terminal(master):
+    """Everything written to a pseudo-terminal until its other end closes;
+    closes master."""
+    out = bytearray()
+    while True:
+        ready, _, _ = select.select([master], [], [], 60)
+        assert ready, "no output within a minute"
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # the other end closed
+            break
+        if not chunk:
+            break
+        out += chunk
+    os.close(master)
+    return bytes(out)

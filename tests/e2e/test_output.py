@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from conftest import BINARY
+from conftest import BINARY, read_terminal
 from sandbox import device, sandbox_env  # noqa: F401 (fixture)
 
 OLD = "previous content\n" * 36000  # about 600 kB
@@ -109,3 +109,41 @@ def test_signal_while_writing_keeps_the_old_file(device, workdir, signum):
     assert out == b""
     assert target.read_text() == OLD
     assert leftovers(workdir) == []
+
+
+def slow_retrieval(device):
+    device.load_fixture("lab", "big", clients(600, size=100))
+    device.configure(first_batch_size=100, batch_size=100)
+    device.fail_point(["getMore"], mode="alwaysOn", block_ms=400)
+
+
+@pytest.mark.parametrize("args", [["dump", "lab", "big"], ["dump", "-t", "lab", "big", "name"]])
+def test_progress_on_a_terminal_only(device, workdir, args):
+    slow_retrieval(device)
+    master, slave = os.openpty()
+    proc = subprocess.Popen([BINARY, *args], env=sandbox_env(), cwd=workdir,
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=slave)
+    os.close(slave)
+    out, _ = proc.communicate(timeout=60)
+    err = read_terminal(master)
+    assert proc.returncode == 0
+    # Rewritten in place, then erased: nothing of it stays on the screen.
+    assert b" documents, " in err and b" documents/s, " in err, err
+    assert err.startswith(b"\r\x1b[K") and err.endswith(b"\r\x1b[K"), err
+    assert b"\n" not in err
+    # Standard output is the result alone, the same as without a terminal.
+    piped = lanscry(workdir, *args)
+    assert (piped.returncode, piped.stderr) == (0, b"")
+    assert out == piped.stdout
+
+
+def test_no_progress_with_the_debug_log(device, workdir):
+    slow_retrieval(device)
+    master, slave = os.openpty()
+    proc = subprocess.Popen([BINARY, "--debug", "dump", "lab", "big"], env=sandbox_env(),
+                            cwd=workdir, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=slave)
+    os.close(slave)
+    assert proc.wait(timeout=60) == 0
+    err = read_terminal(master)
+    assert b"documents/s" not in err and b"accepting connections" in err

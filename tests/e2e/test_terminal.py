@@ -5,14 +5,13 @@ and files get the bytes as they are."""
 import os
 import pathlib
 import re
-import select
 import subprocess
 import tempfile
 import tty
 
 import pytest
 
-from conftest import BINARY
+from conftest import BINARY, read_terminal
 from sandbox import device, sandbox_env  # noqa: F401 (fixture)
 
 # What a DHCP client or a controller user may name a device.
@@ -53,23 +52,6 @@ def on_terminal(workdir, *args):
     err = proc.stderr.read()
     assert proc.wait(timeout=60) == 0, err
     return out.decode("utf-8")
-
-
-def read_terminal(master):
-    """Everything written to the terminal until its other end closes."""
-    out = bytearray()
-    while True:
-        ready, _, _ = select.select([master], [], [], 60)
-        assert ready, "no output within a minute"
-        try:
-            chunk = os.read(master, 65536)
-        except OSError:  # the other end closed
-            break
-        if not chunk:
-            break
-        out += chunk
-    os.close(master)
-    return bytes(out)
 
 
 def in_pipe(workdir, *args):

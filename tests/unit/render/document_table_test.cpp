@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "render/render_documents.h"
+
 namespace render {
 namespace {
 
@@ -77,6 +79,53 @@ TEST(DocumentTable, NoRowsMeansEveryColumnIsNumeric) {
   EXPECT_EQ(table.RowCount(), 0u);
   EXPECT_TRUE(table.IsNumeric(0));
   EXPECT_TRUE(table.IsNumeric(1));
+}
+
+}  // namespace
+}  // namespace render
+
+namespace render {
+namespace {
+
+// Rows kept in a temporary file read back the same, in any order.
+TEST(DocumentTable, SpilledRowsReadBackTheSame) {
+  std::vector<Document> docs;
+  for (int i = 0; i < 3000; ++i) {
+    docs.push_back({{"name", "client " + std::to_string(i)},
+                    {"note", i % 7 == 0 ? "two\nlines" : "one line"},
+                    {"n", static_cast<double>(i)}});
+  }
+  const std::vector<std::string> fields = {"name", "note", "n"};
+  DocumentTable inMemory(fields, false);
+  DocumentTable spilled(fields, false, false, 0);
+  std::vector<std::uint32_t> reversed;
+  for (const Document& d : docs) {
+    ASSERT_TRUE(inMemory.AddRow(d).ok());
+    ASSERT_TRUE(spilled.AddRow(d).ok());
+    reversed.insert(reversed.begin(), static_cast<std::uint32_t>(reversed.size()));
+  }
+  spilled.SetOrder(reversed);
+  ASSERT_EQ(spilled.RowCount(), docs.size());
+  EXPECT_EQ(spilled.ColumnWidth(0), inMemory.ColumnWidth(0));
+  EXPECT_TRUE(spilled.IsNumeric(2));
+  for (std::size_t row : {std::size_t{0}, std::size_t{1}, std::size_t{2999}, std::size_t{1500}}) {
+    const std::size_t original = docs.size() - 1 - row;
+    for (std::size_t column = 0; column < fields.size(); ++column) {
+      EXPECT_EQ(spilled.DataCell(row, column).text, inMemory.DataCell(original, column).text);
+      EXPECT_EQ(spilled.DataCell(row, column).width, inMemory.DataCell(original, column).width);
+    }
+    EXPECT_EQ(spilled.DataLineCount(row), inMemory.DataLineCount(original));
+  }
+  std::string streamed;
+  ASSERT_TRUE(WriteDocumentTable(spilled, RenderMode::Csv, TableStyleSpecFor(TableStyle::Default),
+                                 false,
+                                 [&streamed](std::string_view block) {
+                                   streamed += block;
+                                   return Status::Ok();
+                                 })
+                  .ok());
+  EXPECT_EQ(streamed.substr(0, 35), "name,note,n\nclient 2999,one line,2");
+  EXPECT_TRUE(spilled.Error().ok());
 }
 
 }  // namespace
