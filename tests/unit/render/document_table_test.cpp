@@ -124,7 +124,7 @@ TEST(DocumentTable, SpilledRowsReadBackTheSame) {
                                    return Status::Ok();
                                  })
                   .ok());
-  EXPECT_EQ(streamed.substr(0, 35), "name,note,n\nclient 2999,one line,2");
+  EXPECT_EQ(streamed.substr(0, 38), "name,note,n\nclient 2999,one line,2999\n");
   EXPECT_TRUE(spilled.Error().ok());
 }
 
