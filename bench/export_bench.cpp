@@ -4,10 +4,12 @@
 // written as the JSON export or drawn as a box table. Prints documents per
 // second and CPU microseconds per document of each step, best of a few runs.
 //
-//   bench_export [documents] [output-directory]
+//   bench_export [documents] [json|table|all] [output-directory]
 //
-// With an output directory, also writes the texts there (export.json,
-// table.txt) so that two builds can be compared byte for byte.
+// json: only the export as `dump` runs it; table: only the steps of `dump
+// --table`; all (the default): both. With an output directory, also writes
+// the texts there (export.json, table.txt) so that two builds can be
+// compared byte for byte.
 #include <bson/bson.h>
 #include <sys/resource.h>
 
@@ -187,22 +189,29 @@ void WriteFile(const std::string& path, std::string_view text) {
 
 int main(int argc, char** argv) {
   const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200000;
-  const std::string outputDir = argc > 2 ? argv[2] : "";
+  const std::string steps = argc > 2 ? argv[2] : "all";
+  const std::string outputDir = argc > 3 ? argv[3] : "";
   const Batch batch = MakeBatch(count);
   std::printf("%zu records, %.1f MB of BSON\n", count,
               static_cast<double>(batch.bytes.size()) / 1e6);
 
   // The JSON export as `dump` runs it: convert, write, drop.
   std::string json;
-  Measure("convert + JSON export", count, [&] {
-    json.clear();
-    render::JsonArrayWriter writer([&json](std::string_view block) {
-      json.append(block);
-      return Status::Ok();
+  if (steps != "table") {
+    Measure("convert + JSON export", count, [&] {
+      json.clear();
+      render::JsonArrayWriter writer([&json](std::string_view block) {
+        json.append(block);
+        return Status::Ok();
+      });
+      ForEachRecord(batch, [&writer](const bson_t& record) { (void)writer.Add(Convert(record)); });
+      (void)writer.Finish();
     });
-    ForEachRecord(batch, [&writer](const bson_t& record) { (void)writer.Add(Convert(record)); });
-    (void)writer.Finish();
-  });
+  }
+  if (steps == "json") {
+    if (!outputDir.empty()) WriteFile(outputDir + "/export.json", json);
+    return 0;
+  }
 
   // `dump --table` holds the whole result first, then draws it.
   std::vector<render::Document> documents;

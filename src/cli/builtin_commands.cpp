@@ -155,7 +155,6 @@ void AttachCompletionRequestCommandIfCalled(Command& root, const Args& args) {
                              " is a special command that is used by the shell completion logic\n"
                              "to request completion choices for the specified command-line.";
   request->aliases = {kCompleteNoDescCommand};
-  request->disableFlagsInUseLine = true;
   request->disableFlagParsing = true;
   request->hidden = true;
   request->validateArgs = [](Command&, const Args& words) {

@@ -96,7 +96,8 @@ void AppendEscaped(std::string& out, utf8proc_int32_t cp, unsigned char byte, ch
 bool CanBackquote(std::string_view text) {
   bool can = true;
   ForEachCodePoint(text, [&](int32_t cp, unsigned char) {
-    can = cp >= 0 && cp != 0xFEFF && (cp >= ' ' || cp == '\t') && cp != '`' && cp != 0x7f;
+    // A tab is a control character like any other: it goes in double quotes.
+    can = cp >= 0 && cp != 0xFEFF && cp >= ' ' && cp != '`' && cp != 0x7f;
     return can;
   });
   return can;

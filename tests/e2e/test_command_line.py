@@ -290,6 +290,13 @@ def test_unknown_help_topic_quotes_words_with_backquotes(lanscry):
     assert outcome.err.startswith('Unknown help topic ["a`b" `c`]\n')
 
 
+def test_unknown_help_topic_quotes_words_with_a_tab(lanscry):
+    # A tab is a control character: double quotes with a backslash escape.
+    outcome = lanscry("help", "a\tb")
+    expected = 'Unknown help topic ["a\\tb"]\n' + ROOT_USAGE_WITHOUT_HELP_FLAG
+    assert (outcome.status, outcome.out, outcome.err) == (1, "", expected)
+
+
 def test_completion_shell_rejects_words_before_running(lanscry):
     usage = """\
 Usage:
@@ -305,10 +312,11 @@ Flags:
     assert (outcome.status, outcome.out, outcome.err) == (1, "", expected)
 
 
-def test_complete_request_needs_an_argument(lanscry):
+@pytest.mark.parametrize("name", ["__complete", "__completeNoDesc"])
+def test_complete_request_needs_an_argument(lanscry, name):
     usage = """\
 Usage:
-  lanscry __complete [command-line]
+  lanscry __complete [command-line] [flags]
 
 Aliases:
   __complete, __completeNoDesc
@@ -317,7 +325,7 @@ Flags:
   -h, --help   help for __complete
 
 """ + GLOBAL_FLAGS
-    outcome = lanscry("__complete")
+    outcome = lanscry(name)
     expected = later_error("requires at least 1 arg(s), only received 0", usage)
     assert (outcome.status, outcome.out, outcome.err) == (1, "", expected)
 

@@ -24,7 +24,7 @@ TEST(BackquoteList, FallsBackToDoubleQuotes) {
   EXPECT_EQ(BackquoteList({}), "[]");
   EXPECT_EQ(BackquoteList({"nope"}), "[`nope`]");
   EXPECT_EQ(BackquoteList({"a b", "c`d", "e\nf", "tab\there"}),
-            "[`a b` \"c`d\" \"e\\nf\" `tab\there`]");
+            "[`a b` \"c`d\" \"e\\nf\" \"tab\\there\"]");
 }
 
 }  // namespace
