@@ -200,8 +200,10 @@ int main(int argc, char** argv) {
   if (steps != "table") {
     Measure("convert + JSON export", count, [&] {
       json.clear();
-      render::JsonArrayWriter writer([&json](std::string_view block) {
-        json.append(block);
+      // The text is kept only to be written out: growing it costs page
+      // faults that `dump` does not pay.
+      render::JsonArrayWriter writer([&json, &outputDir](std::string_view block) {
+        if (!outputDir.empty()) json.append(block);
         return Status::Ok();
       });
       ForEachRecord(batch, [&writer](const bson_t& record) { (void)writer.Add(Convert(record)); });

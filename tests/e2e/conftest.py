@@ -3,6 +3,7 @@
 import os
 import pathlib
 import select
+import shutil
 import subprocess
 import tempfile
 
@@ -15,6 +16,18 @@ PROBE = pathlib.Path(BINARY).resolve().parents[1] / "tests" / "tunnel_probe"
 
 # Never the program's default 192.168.1.1: nothing may leave this machine.
 LOOPBACK_ADDRESS = "127.0.0.1:1"
+
+
+def require_tool(name):
+    """Skips the test when the program name is not installed, except where
+    LANSCRY_REQUIRE_TOOLS is set (scripts/test, CI): there every tool is
+    installed by scripts/install-deps, and a missing one fails the test
+    rather than letting it pass unrun."""
+    if shutil.which(name):
+        return
+    if os.environ.get("LANSCRY_REQUIRE_TOOLS"):
+        pytest.fail("%s is not installed (scripts/install-deps installs it)" % name)
+    pytest.skip("%s is not installed" % name)
 
 
 class Outcome:

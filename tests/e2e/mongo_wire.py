@@ -6,6 +6,8 @@ import struct
 import bson
 
 OP_MSG = 2013
+# A reply that never comes fails the test after this long instead of hanging.
+READ_TIMEOUT = 120
 
 
 def op_msg(request_id, command):
@@ -14,6 +16,8 @@ def op_msg(request_id, command):
 
 
 def read_exactly(sock, n):
+    if sock.gettimeout() is None:
+        sock.settimeout(READ_TIMEOUT)
     chunks = []
     while n:
         chunk = sock.recv(min(n, 1 << 20))

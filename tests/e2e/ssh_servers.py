@@ -422,6 +422,8 @@ class OpenSSHServer(Server):
             raise ValueError("unknown sshd variant %r (known: %s)" % (variant, ", ".join(VARIANTS)))
         self.variant = VARIANTS[variant]
         if self.variant.ipv6 and not ipv6_loopback_available():
+            if os.environ.get("LANSCRY_REQUIRE_TOOLS"):
+                pytest.fail("::1 is not available in this network namespace")
             pytest.skip("::1 is not available in this network namespace")
         self.name = "sshd-" + variant
         super().__init__("::1" if self.variant.ipv6 else "127.0.0.1")

@@ -300,7 +300,7 @@ def test_tunnel_carries_megabytes_both_ways_at_once(device, probe):
     docs = [{"_id": i, "blob": blob(512 * 1024, i)} for i in range(4)]
     device.load_fixture("ace", "bulk", docs)
     needles = [blob(1024 * 1024, 100 + i) for i in range(6)]
-    with socket.create_connection(("127.0.0.1", port)) as sock:
+    with socket.create_connection(("127.0.0.1", port), timeout=120) as sock:
         replies = []
 
         def receive():
@@ -334,6 +334,7 @@ def test_tunnel_keeps_every_byte_for_a_slow_reader(device, probe):
     docs = [{"_id": i, "blob": blob(1024 * 1024, 200 + i)} for i in range(12)]
     device.load_fixture("ace", "bulk", docs)
     sock = socket.socket()
+    sock.settimeout(120)
     # A small receive buffer and small, paced reads: the tunnel's writes to
     # the client keep finding the socket full while the server's data streams in.
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 8192)

@@ -8,7 +8,7 @@ import uuid
 
 import pytest
 
-from conftest import BINARY, offline_env
+from conftest import BINARY, offline_env, require_tool
 
 
 @pytest.fixture
@@ -115,8 +115,7 @@ class Terminal:
 
 @pytest.fixture
 def terminal(shell_env, workdir):
-    if not shutil.which("tmux"):
-        pytest.skip("tmux is not installed")
+    require_tool("tmux")
     term = Terminal(shell_env, workdir)
     yield term
     term.close()
@@ -140,6 +139,7 @@ def complete_interactively(terminal, typed, expected_line):
     ("zsh", "zsh -f"),
 ])
 def test_interactive_completion(terminal, shell, setup):
+    require_tool(shell)
     terminal.start(setup)
     if shell == "bash":
         terminal.type("PS1='READY> '; source ./completion.bash\n")
@@ -162,8 +162,7 @@ def test_interactive_completion(terminal, shell, setup):
     ("lanscry dump -o rep", ["report-file.txt"]),
 ])
 def test_fish(shell_env, workdir, line, expected):
-    if not shutil.which("fish"):
-        pytest.skip("fish is not installed")
+    require_tool("fish")
     result = subprocess.run(
         ["fish", "--no-config", "-c", f"source ./completion.fish; complete -C '{line}'"],
         env=shell_env, cwd=workdir, capture_output=True, text=True, timeout=30)
