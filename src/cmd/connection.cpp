@@ -30,7 +30,8 @@ std::string PasswordSource(const config::Registry& registry) {
 }  // namespace
 
 Status PreRun(Program& program, const cli::Command& command) {
-  if (!program.deviceCommands.contains(&command)) return Status::Ok();
+  // A database given beforehand (tests give a fake one) is used as it is.
+  if (!program.deviceCommands.contains(&command) || program.mongoClient) return Status::Ok();
   std::string address = program.registry.GetString("SSH_ADDRESS");
   std::string password = program.registry.GetString("SSH_PASSWORD");
   std::shared_ptr<ssh::SSHTunnel> tunnel =
@@ -53,7 +54,7 @@ Status PreRun(Program& program, const cli::Command& command) {
   Result<std::unique_ptr<db::Client>> client =
       db::Client::Connect("mongodb://127.0.0.1:" + std::to_string(port.value()) + "/");
   if (!client.ok()) return client.status();
-  program.mongoClient = std::move(client).value();
+  program.mongoClient = db::ClientDatabase(std::move(client).value());
   return Status::Ok();
 }
 

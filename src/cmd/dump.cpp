@@ -4,8 +4,6 @@
 #include "cmd/progress.h"
 #include "cmd/table_flags.h"
 #include "cmd/table_result.h"
-#include "db/collection.h"
-#include "db/find_documents.h"
 #include "render/json_writer.h"
 
 namespace cmd {
@@ -14,15 +12,18 @@ namespace {
 // The JSON export needs each document only once, in retrieval order: it is
 // turned into text as it arrives and dropped, and the text goes to the
 // output, which holds it in bounded memory until the whole result is in.
-Status DumpJson(const db::Collection& collection, const std::string& outputPath, bool debug) {
-  Output output(outputPath);
+Status DumpJson(const Program& program, const std::string& database,
+                const std::string& collection) {
+  const Options& options = program.options;
+  const std::string& outputPath = options.dumpOutput;
+  Output output(outputPath, MemoryBudget(), SystemFileCalls(), program.standardOutput);
   render::JsonArrayWriter json([&output](std::string_view block) { return output.Append(block); },
-                               GoesToTerminal(outputPath));
+                               GoesToTerminal(outputPath, program.standardOutput));
   Status retrieved = Status::Ok();
   {
-    Progress progress(!debug);
-    retrieved = db::ForEachDocument(
-        collection, db::BsonDocument(), [&json](db::Document&& d) { return json.Add(d); },
+    Progress progress(!options.debug);
+    retrieved = program.mongoClient->ForEachDocument(
+        database, collection, db::BsonDocument(), [&json](db::Document&& d) { return json.Add(d); },
         [&progress](std::size_t bytes) { progress.Arrived(bytes); });
   }
   if (!retrieved.ok()) return retrieved;
@@ -44,10 +45,9 @@ Status CheckDumpArgs(const Options& options, const cli::Args& args) {
 Status RunDump(Program& program, const cli::Args& args) {
   const Options& options = program.options;
   if (!program.mongoClient) return Status::Error("no database connection");
-  db::Collection collection(*program.mongoClient, args[0], args[1]);
-  if (!options.dumpTable) return DumpJson(collection, options.dumpOutput, options.debug);
+  if (!options.dumpTable) return DumpJson(program, args[0], args[1]);
   std::vector<std::string> fields(args.begin() + 2, args.end());
-  return RunTable(program, collection, db::BsonDocument(),
+  return RunTable(program, args[0], args[1], db::BsonDocument(),
                   TableRequest{std::move(fields), std::nullopt, options.dumpOutput});
 }
 

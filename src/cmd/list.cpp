@@ -2,7 +2,6 @@
 #include "cmd/commands.h"
 #include "cmd/device_command.h"
 #include "cmd/output.h"
-#include "db/catalog.h"
 #include "render/tree_list.h"
 
 namespace cmd {
@@ -11,18 +10,18 @@ namespace {
 // The root, then each database as "name:<size in decimal MB>MB" with its
 // collections below it; the whole tree or an error, never part of it. For a
 // terminal the names from the device are made inert.
-Result<render::TreeList> BuildOverview(const db::Client& client, const std::string& address,
+Result<render::TreeList> BuildOverview(db::Database& database, const std::string& address,
                                        bool terminal) {
   render::TreeList tree;
   tree.SetInert(terminal);
   tree.Append(address);
   tree.Indent();
-  Result<std::vector<db::DatabaseEntry>> databases = db::ListDatabases(client);
+  Result<std::vector<db::DatabaseEntry>> databases = database.ListDatabases();
   if (!databases.ok()) return databases.status();
-  for (const db::DatabaseEntry& database : databases.value()) {
-    tree.Append(database.name + ":" + std::to_string(database.sizeOnDisk / 1000000) + "MB");
+  for (const db::DatabaseEntry& entry : databases.value()) {
+    tree.Append(entry.name + ":" + std::to_string(entry.sizeOnDisk / 1000000) + "MB");
     tree.Indent();
-    Result<std::vector<std::string>> names = db::ListCollectionNames(client, database.name);
+    Result<std::vector<std::string>> names = database.ListCollectionNames(entry.name);
     if (!names.ok()) return names.status();
     for (const std::string& name : names.value()) tree.Append(name);
     tree.UnIndent();
@@ -32,15 +31,16 @@ Result<render::TreeList> BuildOverview(const db::Client& client, const std::stri
 
 Status RunList(Program& program) {
   if (!program.mongoClient) return Status::Error("no database connection");
-  Result<render::TreeList> tree = BuildOverview(
-      *program.mongoClient, program.registry.GetString("SSH_ADDRESS"), GoesToTerminal(""));
+  Result<render::TreeList> tree =
+      BuildOverview(*program.mongoClient, program.registry.GetString("SSH_ADDRESS"),
+                    GoesToTerminal("", program.standardOutput));
   if (!tree.ok()) return tree.status();
   tree.value().SetStyle(render::ListStyleSpecFor(program.options.listStyle));
   // Written as every data command writes (the tree's own output would drop
   // write errors); list has no --output, so this is standard output.
   std::string text = tree.value().Render();
   const std::string_view parts[] = {text, "\n"};
-  return WriteResult("", parts);
+  return WriteResult("", parts, program.standardOutput);
 }
 
 }  // namespace

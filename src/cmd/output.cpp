@@ -130,8 +130,8 @@ FileCalls SystemFileCalls() {
 
 class Output::Impl {
  public:
-  Impl(std::string path, std::size_t budget, FileCalls calls)
-      : path_(std::move(path)), budget_(budget), calls_(calls) {}
+  Impl(std::string path, std::size_t budget, FileCalls calls, int standardOutput)
+      : path_(std::move(path)), budget_(budget), calls_(calls), standardOutput_(standardOutput) {}
 
   ~Impl() {
     if (file_ >= 0) ::close(file_);
@@ -209,7 +209,7 @@ class Output::Impl {
   }
 
   Status CommitToStream() {
-    int fd = STDOUT_FILENO;
+    int fd = standardOutput_;
     if (!path_.empty()) {
       fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
       if (fd < 0) return Status::Error("open " + path_ + ": " + Cause());
@@ -258,6 +258,7 @@ class Output::Impl {
   std::string path_;
   std::size_t budget_;
   FileCalls calls_;
+  int standardOutput_;
   std::optional<Destination> destination_;
   std::string pending_;   // the text while it fits, then what waits for a write
   int file_ = -1;         // the temporary file, once there is one
@@ -265,8 +266,8 @@ class Output::Impl {
   std::unique_ptr<TempFileRegistration> registration_;
 };
 
-Output::Output(std::string path, std::size_t budget, FileCalls calls)
-    : impl_(std::make_unique<Impl>(std::move(path), budget, calls)) {}
+Output::Output(std::string path, std::size_t budget, FileCalls calls, int standardOutput)
+    : impl_(std::make_unique<Impl>(std::move(path), budget, calls, standardOutput)) {}
 
 Output::~Output() = default;
 
@@ -285,12 +286,13 @@ Status Output::Commit() {
   return impl_->Commit();
 }
 
-bool GoesToTerminal(const std::string& path) {
-  return path.empty() && ::isatty(STDOUT_FILENO) == 1;
+bool GoesToTerminal(const std::string& path, int standardOutput) {
+  return path.empty() && ::isatty(standardOutput) == 1;
 }
 
-Status WriteResult(const std::string& path, std::span<const std::string_view> parts) {
-  Output output(path);
+Status WriteResult(const std::string& path, std::span<const std::string_view> parts,
+                   int standardOutput) {
+  Output output(path, MemoryBudget(), SystemFileCalls(), standardOutput);
   if (Status s = output.Append(parts); !s.ok()) return s;
   return output.Commit();
 }

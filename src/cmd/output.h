@@ -45,8 +45,9 @@ class Output {
  public:
   // Creates nothing yet: the destination is looked at once the text no
   // longer fits in memory, or at Commit.
+  // standardOutput is where the empty path writes.
   explicit Output(std::string path, std::size_t budget = MemoryBudget(),
-                  FileCalls calls = SystemFileCalls());
+                  FileCalls calls = SystemFileCalls(), int standardOutput = 1);
   ~Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
@@ -68,10 +69,11 @@ class Output {
 
 // Whether the result goes to a terminal (standard output, no --output path):
 // text from the device is then made inert before it is rendered.
-bool GoesToTerminal(const std::string& path);
+bool GoesToTerminal(const std::string& path, int standardOutput = 1);
 
 // The last step of a data command whose result is already whole in memory:
 // an Output that takes the parts and commits them.
-Status WriteResult(const std::string& path, std::span<const std::string_view> parts);
+Status WriteResult(const std::string& path, std::span<const std::string_view> parts,
+                   int standardOutput = 1);
 
 }  // namespace cmd

@@ -10,7 +10,7 @@ Status RunPing(Program& program) {
   if (!program.mongoClient) return Status::Error("no database connection");
   if (Status pinged = program.mongoClient->Ping(); !pinged.ok()) return pinged;
   // A confirmation that could not be written must not pass for success.
-  return WriteAll(STDOUT_FILENO, "success\n");
+  return WriteAll(program.standardOutput, "success\n");
 }
 
 }  // namespace cmd

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "config/registry.h"
-#include "db/client.h"
+#include "db/database.h"
 #include "render/selectors.h"
 #include "ssh/tunnel.h"
 
@@ -43,7 +43,10 @@ struct Program {
   // connects only for these.
   std::set<const cli::Command*> deviceCommands;
   // Set by PreRun, used by the handlers, released by PostRun.
-  std::unique_ptr<db::Client> mongoClient;
+  std::unique_ptr<db::Database> mongoClient;
+  // Where results go when no --output path is given; tests point it at a
+  // file in memory.
+  int standardOutput = 1;
   // Set by PreRun; the device's side of mongoClient's connections, whose
   // failures explain the client's.
   std::shared_ptr<ssh::SSHTunnel> tunnel;

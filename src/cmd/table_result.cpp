@@ -2,7 +2,6 @@
 
 #include "cmd/output.h"
 #include "cmd/progress.h"
-#include "db/find_documents.h"
 #include "db/ip_sort.h"
 #include "render/render_documents.h"
 #include "render/table_style.h"
@@ -10,20 +9,21 @@
 
 namespace cmd {
 
-Status RunTable(const Program& program, const db::Collection& collection,
+Status RunTable(const Program& program, const std::string& database, const std::string& collection,
                 const db::BsonDocument& filter, const TableRequest& request) {
+  if (!program.mongoClient) return Status::Error("no database connection");
   const Options& options = program.options;
+  const bool terminal = GoesToTerminal(request.outputPath, program.standardOutput);
   // Half the budget for the rows, half for the text made of them: both
   // exist at once while the table is written.
   const std::size_t budget = MemoryBudget() / 2;
-  render::DocumentTable table(request.fields, render::EastAsianMode(),
-                              GoesToTerminal(request.outputPath), budget);
+  render::DocumentTable table(request.fields, render::EastAsianMode(), terminal, budget);
   std::vector<db::CompactAddressKey> keys;
   Status retrieved = Status::Ok();
   {
     Progress progress(!options.debug);
-    retrieved = db::ForEachDocument(
-        collection, filter,
+    retrieved = program.mongoClient->ForEachDocument(
+        database, collection, filter,
         [&](db::Document&& document) {
           if (request.orderBy) keys.push_back(db::CompactKey(document, *request.orderBy));
           return table.AddRow(document);
@@ -35,7 +35,7 @@ Status RunTable(const Program& program, const db::Collection& collection,
     table.SetOrder(db::StableOrder(keys));
     std::vector<db::CompactAddressKey>().swap(keys);
   }
-  Output output(request.outputPath, budget);
+  Output output(request.outputPath, budget, SystemFileCalls(), program.standardOutput);
   Status written = render::WriteDocumentTable(
       table, options.renderMode, render::TableStyleSpecFor(options.tableStyle),
       render::ColorOutput(), [&output](std::string_view block) { return output.Append(block); });

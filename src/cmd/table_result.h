@@ -11,7 +11,6 @@
 #include "base/status.h"
 #include "cmd/program.h"
 #include "db/bson_document.h"
-#include "db/collection.h"
 
 namespace cmd {
 
@@ -21,7 +20,7 @@ struct TableRequest {
   std::string outputPath;              // empty for standard output
 };
 
-Status RunTable(const Program& program, const db::Collection& collection,
+Status RunTable(const Program& program, const std::string& database, const std::string& collection,
                 const db::BsonDocument& filter, const TableRequest& request);
 
 }  // namespace cmd

@@ -1,0 +1,45 @@
+// Database: everything the commands ask of the device's database, behind one
+// small interface, so that the commands can be tested against an in-memory
+// fake (tests/unit/cmd/fake_database.h) in milliseconds, and run against the
+// real device through the libmongoc client (ClientDatabase).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/status.h"
+#include "db/bson_document.h"
+#include "db/catalog.h"
+#include "db/client.h"
+#include "db/find_documents.h"
+
+namespace db {
+
+class Database {
+ public:
+  virtual ~Database() = default;
+
+  // {ping: 1} on "admin" on the primary; the client's error unchanged.
+  virtual Status Ping() = 0;
+
+  // Every database with its size, in the server's order.
+  virtual Result<std::vector<DatabaseEntry>> ListDatabases() = 0;
+
+  // The collection names of database, in the server's order.
+  virtual Result<std::vector<std::string>> ListCollectionNames(const std::string& database) = 0;
+
+  // Every document of database.collection that filter selects, one at a
+  // time, as ForEachDocument (find_documents.h) gives them.
+  virtual Status ForEachDocument(const std::string& database, const std::string& collection,
+                                 const BsonDocument& filter, const DocumentSink& sink,
+                                 const ArrivalObserver& arrived) = 0;
+
+  // Ends the connection; afterwards every operation fails.
+  virtual Status Disconnect() = 0;
+};
+
+// The real database, through the program's libmongoc client.
+std::unique_ptr<Database> ClientDatabase(std::unique_ptr<Client> client);
+
+}  // namespace db

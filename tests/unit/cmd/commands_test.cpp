@@ -1,0 +1,202 @@
+// The data commands run whole (command line, handler, output) against the
+// in-memory FakeDatabase: filters sent, order, output forms and failures.
+#include "cmd/commands.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/console.h"
+#include "cli/execute.h"
+#include "fake_database.h"
+
+namespace cmd {
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class CommandTest : public testing::Test {
+ protected:
+  // Runs the program's command line against a copy of device_; what the
+  // commands asked is left in finds_.
+  Outcome Run(std::vector<std::string> args) {
+    Program program;
+    auto fake = std::make_unique<FakeDatabase>(device_);
+    FakeDatabase* seen = fake.get();
+    program.mongoClient = std::move(fake);
+    int out = ::memfd_create("stdout", 0);
+    program.standardOutput = out;
+    auto root = NewRootCommand(program);
+    cli::CapturingConsole console;
+    // Never the default address: nothing is dialled, but the list shows it.
+    args.insert(args.begin(), {"-a", "lab@10.9.8.7"});
+    int status = cli::Execute(*root, args, console);
+    finds_ = seen->finds;
+    std::string written(static_cast<std::size_t>(::lseek(out, 0, SEEK_END)), '\0');
+    ::pread(out, written.data(), written.size(), 0);
+    ::close(out);
+    return {status, written, console.err};
+  }
+
+  std::vector<std::string> FindFilters() const {
+    std::vector<std::string> filters;
+    for (const auto& find : finds_) filters.push_back(find.filter);
+    return filters;
+  }
+
+  FakeDatabase device_;
+  std::vector<FakeDatabase::Find> finds_;
+};
+
+const char kAll[] = "{ }";
+const char kFixed[] = R"({ "$and" : [ { "use_fixedip" : { "$exists" : true } }, )"
+                      R"({ "use_fixedip" : { "$eq" : true } } ] })";
+const char kDynamic[] = R"({ "$or" : [ { "use_fixedip" : { "$not" : { "$exists" : true } } }, )"
+                        R"({ "use_fixedip" : { "$ne" : true } } ] })";
+
+TEST_F(CommandTest, ClientsOrderedByAddressWithMissingCells) {
+  device_.collections[{"ace", "user"}] = {
+      {{"fixed_ip", "10.0.0.10"}, {"name", "ten"}, {"hostname", "h10"}, {"mac", "m1"}},
+      {{"fixed_ip", "10.0.0.9"}, {"name", "nine"}, {"mac", "m2"}},
+      {{"name", "none"}, {"hostname", "hn"}, {"mac", "m3"}},
+  };
+  Outcome outcome = Run({"clients"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out,
+            "+-----------+------+----------+-----+\n"
+            "| FIXED_IP  | NAME | HOSTNAME | MAC |\n"
+            "+-----------+------+----------+-----+\n"
+            "| 10.0.0.9  | nine | -        | m2  |\n"
+            "| 10.0.0.10 | ten  | h10      | m1  |\n"
+            "| -         | none | hn       | m3  |\n"
+            "+-----------+------+----------+-----+\n");
+  ASSERT_EQ(finds_.size(), 1u);
+  EXPECT_EQ(finds_[0].database, "ace");
+  EXPECT_EQ(finds_[0].collection, "user");
+}
+
+TEST_F(CommandTest, ClientsFiltersFromTheSwitches) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* filter;
+  };
+  const Case cases[] = {
+      {{"clients"}, kAll},
+      {{"clients", "--fixed"}, kFixed},
+      {{"clients", "-d"}, kDynamic},
+      {{"clients", "-f", "-d"}, kDynamic},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.args).status, 0);
+    EXPECT_EQ(FindFilters(), std::vector<std::string>{c.filter}) << c.args.back();
+  }
+}
+
+TEST_F(CommandTest, DevicesByIpInMarkdown) {
+  device_.collections[{"ace", "device"}] = {
+      {{"ip", "10.0.0.2"}, {"name", "switch"}, {"mac", "b"}},
+      {{"ip", "10.0.0.1"}, {"name", "gateway"}, {"mac", "a"}},
+  };
+  Outcome outcome = Run({"devices", "-r", "md"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  // Ordered by ip, shown in the four columns of the listing.
+  EXPECT_EQ(outcome.out,
+            "| fixed_ip | name | hostname | mac |\n"
+            "| --- | --- | --- | --- |\n"
+            "| - | gateway | - | a |\n"
+            "| - | switch | - | b |\n");
+  EXPECT_EQ(finds_[0].collection, "device");
+}
+
+TEST_F(CommandTest, DumpJsonAndTable) {
+  device_.collections[{"lab", "things"}] = {
+      {{"name", "a"}, {"n", 1}},
+      {{"name", "b,c"}},
+  };
+  Outcome json = Run({"dump", "lab", "things"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(
+      json.out,
+      "[\n  {\n    \"n\": 1,\n    \"name\": \"a\"\n  },\n  {\n    \"name\": \"b,c\"\n  }\n]\n");
+  Outcome csv = Run({"dump", "-t", "-r", "csv", "lab", "things", "name", "n"});
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out, "name,n\na,1\n\"b\\,c\",-\n");
+  EXPECT_EQ(FindFilters(), std::vector<std::string>{kAll});
+}
+
+TEST_F(CommandTest, DumpOfNothingIsNull) {
+  Outcome outcome = Run({"dump", "lab", "absent"});
+  EXPECT_EQ(outcome.out, "null\n");
+}
+
+TEST_F(CommandTest, FailureMidResultWritesNothing) {
+  device_.collections[{"lab", "things"}] = {{{"name", "a"}}, {{"name", "b"}}};
+  device_.failFindAfter = 1;
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"dump", "lab", "things"},
+        std::vector<std::string>{"dump", "-t", "lab", "things", "name"}}) {
+    Outcome outcome = Run(args);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    // A failure at run time: the error line without the usage.
+    EXPECT_EQ(outcome.err, "Error: cursor lost\n");
+  }
+}
+
+TEST_F(CommandTest, DumpArgumentMistakesAskNothing) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"dump", "lab"},
+                                        std::vector<std::string>{"dump", "-t", "lab", "things"}}) {
+    Outcome outcome = Run(args);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(
+        outcome.err.find("\nUsage:\n  lanscry dump [flags] <database> <collection> [fields]\n"),
+        std::string::npos)
+        << outcome.err;
+    EXPECT_TRUE(finds_.empty());
+  }
+}
+
+TEST_F(CommandTest, ListTree) {
+  device_.databases = {{"big", 83886080}, {"empty", 5000000}, {"tiny", 999999}};
+  device_.collectionNames["big"] = {"zeta", "alpha"};
+  device_.collectionNames["tiny"] = {"only"};
+  Outcome outcome = Run({"list", "-s", "light"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out,
+            "── lab@10.9.8.7\n"
+            "   ├─ big:83MB\n"
+            "   │  ├─ zeta\n"
+            "   │  └─ alpha\n"
+            "   ├─ empty:5MB\n"
+            "   └─ tiny:0MB\n"
+            "      └─ only\n");
+}
+
+TEST_F(CommandTest, ListFailsWhole) {
+  device_.databases = {{"big", 1}};
+  device_.listCollectionsError = "listCollections refused";
+  Outcome outcome = Run({"list"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "Error: listCollections refused\n");
+}
+
+TEST_F(CommandTest, Ping) {
+  EXPECT_EQ(Run({"ping"}).out, "success\n");
+  device_.pingError = "server selection timeout";
+  Outcome failed = Run({"ping"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.err, "Error: server selection timeout\n");
+}
+
+}  // namespace
+}  // namespace cmd
