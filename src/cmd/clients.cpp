@@ -5,19 +5,28 @@
 #include "cmd/table_flags.h"
 
 namespace cmd {
+namespace {
+
+struct ClientsOptions {
+  bool fixedOnly = false;    // --fixed
+  bool dynamicOnly = false;  // --dynamic
+  TableOptions table;
+};
+
+}  // namespace
 
 std::unique_ptr<cli::Command> NewClientsCommand(Program& program) {
   auto command = std::make_unique<cli::Command>("clients", "Display client devices");
-  Options& options = program.options;
-  command->AddFlag("fixed", "f", cli::BoolValue(&options.fixedOnly),
+  // Owned by the handler, which lives as long as the command and its flags.
+  auto options = std::make_shared<ClientsOptions>();
+  command->AddFlag("fixed", "f", cli::BoolValue(&options->fixedOnly),
                    "Only show clients with fixed ip");
-  command->AddFlag("dynamic", "d", cli::BoolValue(&options.dynamicOnly),
+  command->AddFlag("dynamic", "d", cli::BoolValue(&options->dynamicOnly),
                    "Only show clients without fixed ip");
-  AddTableFlags(*command, program, options.clientsOutput);
-  command->run = [&program](cli::Command&, const cli::Args&) {
-    const Options& options = program.options;
-    return RunListing(program, Listing{"user", "fixed_ip", options.clientsOutput},
-                      ClientsFilter(options.fixedOnly, options.dynamicOnly));
+  AddTableFlags(*command, options->table);
+  command->run = [&program, options](cli::Command&, const cli::Args&) {
+    return RunListing(program, Listing{"user", "fixed_ip"}, options->table,
+                      ClientsFilter(options->fixedOnly, options->dynamicOnly));
   };
   TalksToDevice(*command, program);
   return command;

@@ -39,7 +39,7 @@ Status PreRun(Program& program, const cli::Command& command) {
   if (Status applied = ssh::ApplyUserConfig(*tunnel, address); !applied.ok()) return applied;
   tunnel->Config.passwordSource = PasswordSource(program.registry);
   tunnel->Config.prompter = TerminalPrompterIfInteractive();
-  if (program.options.debug) tunnel->Log = ssh::Logger::Stderr();
+  if (program.debug) tunnel->Log = ssh::Logger::Stderr();
   // The tunnel serves connections until the process ends; its own threads
   // keep it alive.
   std::thread([tunnel] { (void)tunnel->Start(); }).detach();

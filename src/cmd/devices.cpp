@@ -7,10 +7,11 @@ namespace cmd {
 
 std::unique_ptr<cli::Command> NewDevicesCommand(Program& program) {
   auto command = std::make_unique<cli::Command>("devices", "Display UniFi devices");
-  AddTableFlags(*command, program, program.options.devicesOutput);
-  command->run = [&program](cli::Command&, const cli::Args&) {
-    return RunListing(program, Listing{"device", "ip", program.options.devicesOutput},
-                      db::BsonDocument());
+  // Owned by the handler, which lives as long as the command and its flags.
+  auto options = std::make_shared<TableOptions>();
+  AddTableFlags(*command, *options);
+  command->run = [&program, options](cli::Command&, const cli::Args&) {
+    return RunListing(program, Listing{"device", "ip"}, *options, db::BsonDocument());
   };
   TalksToDevice(*command, program);
   return command;

@@ -9,19 +9,22 @@
 namespace cmd {
 namespace {
 
+struct DumpOptions {
+  bool table = false;  // --table
+  TableOptions look;
+};
+
 // The JSON export needs each document only once, in retrieval order: it is
 // turned into text as it arrives and dropped, and the text goes to the
 // output, which holds it in bounded memory until the whole result is in.
-Status DumpJson(const Program& program, const std::string& database,
+Status DumpJson(const Program& program, const std::string& outputPath, const std::string& database,
                 const std::string& collection) {
-  const Options& options = program.options;
-  const std::string& outputPath = options.dumpOutput;
   Output output(outputPath, MemoryBudget(), SystemFileCalls(), program.standardOutput);
   render::JsonArrayWriter json([&output](std::string_view block) { return output.Append(block); },
                                GoesToTerminal(outputPath, program.standardOutput));
   Status retrieved = Status::Ok();
   {
-    Progress progress(!options.debug);
+    Progress progress(!program.debug);
     retrieved = program.mongoClient->ForEachDocument(
         database, collection, db::BsonDocument(), [&json](db::Document&& d) { return json.Add(d); },
         [&progress](std::size_t bytes) { progress.Arrived(bytes); });
@@ -34,21 +37,20 @@ Status DumpJson(const Program& program, const std::string& database,
 
 // Checked before the pre-run step connects: a mistyped command line is
 // reported as such, whether or not the device can be reached.
-Status CheckDumpArgs(const Options& options, const cli::Args& args) {
+Status CheckDumpArgs(const DumpOptions& options, const cli::Args& args) {
   if (args.size() < 2) return Status::UsageError("must specify database and collection");
-  if (options.dumpTable && args.size() == 2) {
+  if (options.table && args.size() == 2) {
     return Status::UsageError("at least 1 field is required for table output");
   }
   return Status::Ok();
 }
 
-Status RunDump(Program& program, const cli::Args& args) {
-  const Options& options = program.options;
+Status RunDump(Program& program, const DumpOptions& options, const cli::Args& args) {
   if (!program.mongoClient) return Status::Error("no database connection");
-  if (!options.dumpTable) return DumpJson(program, args[0], args[1]);
+  if (!options.table) return DumpJson(program, options.look.output, args[0], args[1]);
   std::vector<std::string> fields(args.begin() + 2, args.end());
   return RunTable(program, args[0], args[1], db::BsonDocument(),
-                  TableRequest{std::move(fields), std::nullopt, options.dumpOutput});
+                  TableRequest{std::move(fields), std::nullopt}, options.look);
 }
 
 }  // namespace
@@ -56,13 +58,15 @@ Status RunDump(Program& program, const cli::Args& args) {
 std::unique_ptr<cli::Command> NewDumpCommand(Program& program) {
   auto command = std::make_unique<cli::Command>("dump [flags] <database> <collection> [fields]",
                                                 "Export collection to JSON or a table");
-  command->AddFlag("table", "t", cli::BoolValue(&program.options.dumpTable), "Output as table");
-  AddTableFlags(*command, program, program.options.dumpOutput);
-  command->validateArgs = [&program](cli::Command&, const cli::Args& args) {
-    return CheckDumpArgs(program.options, args);
+  // Owned by the handlers, which live as long as the command and its flags.
+  auto options = std::make_shared<DumpOptions>();
+  command->AddFlag("table", "t", cli::BoolValue(&options->table), "Output as table");
+  AddTableFlags(*command, options->look);
+  command->validateArgs = [options](cli::Command&, const cli::Args& args) {
+    return CheckDumpArgs(*options, args);
   };
-  command->run = [&program](cli::Command&, const cli::Args& args) {
-    return RunDump(program, args);
+  command->run = [&program, options](cli::Command&, const cli::Args& args) {
+    return RunDump(program, *options, args);
   };
   TalksToDevice(*command, program);
   return command;

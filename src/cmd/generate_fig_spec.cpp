@@ -4,7 +4,7 @@
 
 namespace cmd {
 
-std::unique_ptr<cli::Command> NewGenerateFigSpecCommand(Program& program) {
+std::unique_ptr<cli::Command> NewGenerateFigSpecCommand(Program&) {
   auto command = std::make_unique<cli::Command>("generate-fig-spec", "Generate a fig spec");
   command->aliases = {"generateFigSpec", "genFigSpec"};
   command->longDescription =
@@ -12,10 +12,12 @@ std::unique_ptr<cli::Command> NewGenerateFigSpecCommand(Program& program) {
       "Fig is a tool for your command line that adds autocomplete.\n"
       "This command generates a TypeScript file with the skeleton\n"
       "Fig autocomplete spec for lanscry.\n";
-  command->AddFlag("include-hidden", "", cli::BoolValue(&program.options.includeHidden),
+  // --include-hidden; owned by the handler, which lives as long as the command.
+  auto includeHidden = std::make_shared<bool>(false);
+  command->AddFlag("include-hidden", "", cli::BoolValue(includeHidden.get()),
                    "Include hidden commands in generated Fig autocomplete spec");
-  command->run = [&program](cli::Command& self, const cli::Args&) {
-    return self.Io().Out(cli::FigSpec(self.Root(), self.use, program.options.includeHidden));
+  command->run = [includeHidden](cli::Command& self, const cli::Args&) {
+    return self.Io().Out(cli::FigSpec(self.Root(), self.use, *includeHidden));
   };
   return command;
 }

@@ -29,13 +29,13 @@ Result<render::TreeList> BuildOverview(db::Database& database, const std::string
   return tree;
 }
 
-Status RunList(Program& program) {
+Status RunList(Program& program, render::ListStyle style) {
   if (!program.mongoClient) return Status::Error("no database connection");
   Result<render::TreeList> tree =
       BuildOverview(*program.mongoClient, program.registry.GetString("SSH_ADDRESS"),
                     GoesToTerminal("", program.standardOutput));
   if (!tree.ok()) return tree.status();
-  tree.value().SetStyle(render::ListStyleSpecFor(program.options.listStyle));
+  tree.value().SetStyle(render::ListStyleSpecFor(style));
   // Written as every data command writes (the tree's own output would drop
   // write errors); list has no --output, so this is standard output.
   std::string text = tree.value().Render();
@@ -47,11 +47,15 @@ Status RunList(Program& program) {
 
 std::unique_ptr<cli::Command> NewListCommand(Program& program) {
   auto command = std::make_unique<cli::Command>("list", "List databases and their collections");
+  // --style; owned by the handler, which lives as long as the command.
+  auto style = std::make_shared<render::ListStyle>(render::ListStyle::Default);
   command->AddFlag("style", "s",
-                   std::make_unique<cli::EnumOption<render::ListStyle>>(
-                       &program.options.listStyle, "string", render::ListStyleNames()),
+                   std::make_unique<cli::EnumOption<render::ListStyle>>(style.get(), "string",
+                                                                        render::ListStyleNames()),
                    "List style");
-  command->run = [&program](cli::Command&, const cli::Args&) { return RunList(program); };
+  command->run = [&program, style](cli::Command&, const cli::Args&) {
+    return RunList(program, *style);
+  };
   TalksToDevice(*command, program);
   return command;
 }

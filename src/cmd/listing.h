@@ -7,6 +7,7 @@
 
 #include "base/status.h"
 #include "cmd/program.h"
+#include "cmd/table_flags.h"
 #include "db/bson_document.h"
 
 namespace cmd {
@@ -14,12 +15,12 @@ namespace cmd {
 struct Listing {
   std::string collection;  // in "ace"
   std::string orderBy;     // the address field
-  const std::string& outputPath;
 };
 
 // Retrieves the records the filter selects, sorts them stably by address,
 // renders the table in the selected mode and look and writes it with one
 // line feed. Nothing is written (and no file opened) when retrieval fails.
-Status RunListing(Program& program, const Listing& listing, const db::BsonDocument& filter);
+Status RunListing(Program& program, const Listing& listing, const TableOptions& table,
+                  const db::BsonDocument& filter);
 
 }  // namespace cmd

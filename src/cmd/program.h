@@ -1,5 +1,6 @@
-// The program-wide state of one invocation: the option variables that the
-// flags write, and the database connection the root's pre-run step opens.
+// The program-wide state of one invocation: the root's settings, and the
+// database connection the root's pre-run step opens. Each command keeps the
+// options of its own flags (see its file).
 #pragma once
 
 #include <memory>
@@ -8,7 +9,6 @@
 
 #include "config/registry.h"
 #include "db/database.h"
-#include "render/selectors.h"
 #include "ssh/tunnel.h"
 
 namespace cli {
@@ -17,25 +17,9 @@ class Command;
 
 namespace cmd {
 
-// One variable per flag; the address and password live in their flags and
-// are read through the configuration registry.
-struct Options {
-  bool debug = false;
-  bool fixedOnly = false;      // clients --fixed
-  bool dynamicOnly = false;    // clients --dynamic
-  bool dumpTable = false;      // dump --table
-  bool includeHidden = false;  // generate-fig-spec --include-hidden
-  std::string clientsOutput;
-  std::string devicesOutput;
-  std::string dumpOutput;
-  std::string docsOutput = "./docs";
-  render::RenderMode renderMode = render::RenderMode::Table;
-  render::TableStyle tableStyle = render::TableStyle::Default;
-  render::ListStyle listStyle = render::ListStyle::Default;
-};
-
 struct Program {
-  Options options;
+  // --debug: the tunnel's log on standard error (and no progress line).
+  bool debug = false;
   // --- connection state (see connection.h) ---
   // The SSH address and password: bound to the root's flags, read by PreRun.
   config::Registry registry{"UDM"};

@@ -32,7 +32,7 @@ std::unique_ptr<cli::Command> NewRootCommand(Program& program) {
                                      "Address to the UDM SSH server", true);
   cli::Flag& password =
       root->AddFlag("password", "p", cli::OwnStringValue(""), "SSH password", true);
-  root->AddFlag("debug", "", cli::BoolValue(&program.options.debug), "Show debug output", true);
+  root->AddFlag("debug", "", cli::BoolValue(&program.debug), "Show debug output", true);
   program.registry.Bind("SSH_ADDRESS", BindingOf(address));
   program.registry.Bind("SSH_PASSWORD", BindingOf(password));
 

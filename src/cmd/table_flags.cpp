@@ -4,9 +4,9 @@
 
 namespace cmd {
 
-void AddTableFlags(cli::Command& command, Program& program, std::string& outputPath) {
-  Options& options = program.options;
-  command.AddFlag("output", "o", cli::StringValue(&outputPath), "Write to file instead of stdout");
+void AddTableFlags(cli::Command& command, TableOptions& options) {
+  command.AddFlag("output", "o", cli::StringValue(&options.output),
+                  "Write to file instead of stdout");
   command.AddFlag("style", "s",
                   std::make_unique<cli::EnumOption<render::TableStyle>>(
                       &options.tableStyle, "string", render::TableStyleNames()),

@@ -10,10 +10,10 @@
 namespace cmd {
 
 Status RunTable(const Program& program, const std::string& database, const std::string& collection,
-                const db::BsonDocument& filter, const TableRequest& request) {
+                const db::BsonDocument& filter, const TableRequest& request,
+                const TableOptions& look) {
   if (!program.mongoClient) return Status::Error("no database connection");
-  const Options& options = program.options;
-  const bool terminal = GoesToTerminal(request.outputPath, program.standardOutput);
+  const bool terminal = GoesToTerminal(look.output, program.standardOutput);
   // Half the budget for the rows, half for the text made of them: both
   // exist at once while the table is written.
   const std::size_t budget = MemoryBudget() / 2;
@@ -21,7 +21,7 @@ Status RunTable(const Program& program, const std::string& database, const std::
   std::vector<db::CompactAddressKey> keys;
   Status retrieved = Status::Ok();
   {
-    Progress progress(!options.debug);
+    Progress progress(!program.debug);
     retrieved = program.mongoClient->ForEachDocument(
         database, collection, filter,
         [&](db::Document&& document) {
@@ -35,10 +35,10 @@ Status RunTable(const Program& program, const std::string& database, const std::
     table.SetOrder(db::StableOrder(keys));
     std::vector<db::CompactAddressKey>().swap(keys);
   }
-  Output output(request.outputPath, budget, SystemFileCalls(), program.standardOutput);
+  Output output(look.output, budget, SystemFileCalls(), program.standardOutput);
   Status written = render::WriteDocumentTable(
-      table, options.renderMode, render::TableStyleSpecFor(options.tableStyle),
-      render::ColorOutput(), [&output](std::string_view block) { return output.Append(block); });
+      table, look.renderMode, render::TableStyleSpecFor(look.tableStyle), render::ColorOutput(),
+      [&output](std::string_view block) { return output.Append(block); });
   if (!written.ok()) return written;
   if (Status s = output.Append("\n"); !s.ok()) return s;
   return output.Commit();

@@ -10,6 +10,7 @@
 
 #include "base/status.h"
 #include "cmd/program.h"
+#include "cmd/table_flags.h"
 #include "db/bson_document.h"
 
 namespace cmd {
@@ -17,10 +18,11 @@ namespace cmd {
 struct TableRequest {
   std::vector<std::string> fields;     // the columns
   std::optional<std::string> orderBy;  // the address field rows are ordered by, if any
-  std::string outputPath;              // empty for standard output
 };
 
+// Writes the table in table's form and look to its output path.
 Status RunTable(const Program& program, const std::string& database, const std::string& collection,
-                const db::BsonDocument& filter, const TableRequest& request);
+                const db::BsonDocument& filter, const TableRequest& request,
+                const TableOptions& table);
 
 }  // namespace cmd

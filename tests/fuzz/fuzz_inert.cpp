@@ -61,7 +61,8 @@ void CheckAligned(const std::string& table) {
   while (start <= table.size()) {
     std::size_t end = table.find('\n', start);
     if (end == std::string::npos) end = table.size();
-    std::size_t line = render::DisplayWidth(std::string_view(table).substr(start, end - start), false);
+    std::size_t line =
+        render::DisplayWidth(std::string_view(table).substr(start, end - start), false);
     if (width == std::string::npos) width = line;
     if (line != width) Fail("lines of different widths", table);
     start = end + 1;
@@ -78,9 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (render::MakeInert(shown) != shown) Fail("not idempotent", text);
 
   const std::vector<render::Document> documents = {{{"f", std::string(text)}}};
-  const std::string table = render::RenderDocuments(
-      documents, {"f"}, render::RenderMode::Table,
-      render::TableStyleSpecFor(render::TableStyle::Default), render::RenderOptions{false, false, true});
+  const std::string table =
+      render::RenderDocuments(documents, {"f"}, render::RenderMode::Table,
+                              render::TableStyleSpecFor(render::TableStyle::Default),
+                              render::RenderOptions{false, false, true});
   CheckTerminalSafe(table);
   CheckAligned(table);
   return 0;

@@ -38,13 +38,26 @@ INSTANTIATE_TEST_SUITE_P(
         InertCase{"sgr_colon", "\x1b[38:5:196mx", "\x1b[38:5:196mx"},
         InertCase{"sgr_unterminated", "\x1b[31", "\\x1b[31"},
         InertCase{"esc_at_end", "x\x1b", "x\\x1b"},
-        InertCase{"c1_csi", "\xc2\x9b" "2J", "\\u009b2J"},
-        InertCase{"c1_osc", "\xc2\x9d" "0;t", "\\u009d0;t"},
-        InertCase{"c1_first_and_last", "\xc2\x80" "x" "\xc2\x9f", "\\u0080x\\u009f"},
+        InertCase{"c1_csi",
+                  "\xc2\x9b"
+                  "2J",
+                  "\\u009b2J"},
+        InertCase{"c1_osc",
+                  "\xc2\x9d"
+                  "0;t",
+                  "\\u009d0;t"},
+        InertCase{"c1_first_and_last",
+                  "\xc2\x80"
+                  "x"
+                  "\xc2\x9f",
+                  "\\u0080x\\u009f"},
         InertCase{"backspace_cr_del", "ab\b\rc\x7f", "ab\\x08\\x0dc\\x7f"},
         InertCase{"nul_and_tab", std::string("a\0b\tc", 5), "a\\x00b\\x09c"},
         InertCase{"line_feed_stays", "a\nb", "a\nb"},
-        InertCase{"bidi_override", "abc\xe2\x80\xae" "fdp.exe", "abc\\u202efdp.exe"},
+        InertCase{"bidi_override",
+                  "abc\xe2\x80\xae"
+                  "fdp.exe",
+                  "abc\\u202efdp.exe"},
         InertCase{"bidi_ends", "\xe2\x80\xaa\xe2\x81\xa9", "\\u202a\\u2069"},
         InertCase{"bidi_isolates", "\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8", "\\u2066\\u2067\\u2068"},
         // Neighbours of the ranges are ordinary text.

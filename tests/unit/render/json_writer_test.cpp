@@ -212,7 +212,12 @@ namespace render {
 namespace {
 
 TEST(JsonArrayWriter, TerminalGetsEveryControlEscaped) {
-  const Document document = {{"n\xc2\x9d", "a\x7f" "b\xc2\x9b" "c\xe2\x80\xae" "d\x1b" "e\xe2\x81\xa9"}};
+  const Document document = {{"n\xc2\x9d",
+                              "a\x7f"
+                              "b\xc2\x9b"
+                              "c\xe2\x80\xae"
+                              "d\x1b"
+                              "e\xe2\x81\xa9"}};
   Blocks shown;
   JsonArrayWriter terminal(shown.Sink(), true);
   ASSERT_TRUE(terminal.Add(document).ok());
@@ -224,7 +229,11 @@ TEST(JsonArrayWriter, TerminalGetsEveryControlEscaped) {
   JsonArrayWriter pipe(piped.Sink());
   ASSERT_TRUE(pipe.Add(document).ok());
   ASSERT_TRUE(pipe.Finish().ok());
-  EXPECT_EQ(piped.Joined(), "[\n  {\n    \"n\xc2\x9d\": \"a\x7f" "b\xc2\x9b" "c\xe2\x80\xae" "d\\u001be\xe2\x81\xa9\"\n  }\n]");
+  EXPECT_EQ(piped.Joined(),
+            "[\n  {\n    \"n\xc2\x9d\": \"a\x7f"
+            "b\xc2\x9b"
+            "c\xe2\x80\xae"
+            "d\\u001be\xe2\x81\xa9\"\n  }\n]");
 }
 
 }  // namespace
