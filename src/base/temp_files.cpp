@@ -26,8 +26,8 @@ void RemoveAndReraise(int signal) {
   for (Slot& slot : gSlots) {
     if (slot.used.load(std::memory_order_acquire)) ::unlink(slot.path);
   }
-  ::signal(signal, SIG_DFL);
-  ::raise(signal);
+  (void)::signal(signal, SIG_DFL);
+  (void)::raise(signal);
 }
 
 void InstallHandlers() {

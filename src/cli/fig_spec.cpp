@@ -31,6 +31,7 @@ std::string List(const std::vector<std::string>& elements) {
 
 std::string NamesList(const std::vector<std::string>& names) {
   std::vector<std::string> quoted;
+  quoted.reserve(names.size());
   for (const auto& name : names) quoted.push_back("\"" + name + "\"");
   return List(quoted);
 }

@@ -42,7 +42,7 @@ bool IsPrintable(utf8proc_int32_t cp) {
 
 std::string Hex(const char* format, unsigned value) {
   char buffer[16];
-  std::snprintf(buffer, sizeof buffer, format, value);
+  (void)std::snprintf(buffer, sizeof buffer, format, value);
   return buffer;
 }
 

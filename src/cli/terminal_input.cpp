@@ -22,8 +22,8 @@ struct termios gSaved;
 void RestoreAndReraise(int signal) {
   if (gEchoOff) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSaved);
   gEchoOff = 0;
-  ::signal(signal, SIG_DFL);
-  ::raise(signal);
+  (void)::signal(signal, SIG_DFL);
+  (void)::raise(signal);
 }
 
 // Turns echo off for its lifetime and restores the terminal afterwards, also

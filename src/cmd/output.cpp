@@ -62,7 +62,7 @@ Result<Destination> Resolve(const std::string& path) {
       ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
       if (n < 0) return Status::Error("open " + path + ": " + Cause());
       std::string next(target.data(), static_cast<std::size_t>(n));
-      current = next.front() == '/' ? next : DirName(current) + "/" + next;
+      current = next.front() == '/' ? next : DirName(current).append("/").append(next);
       continue;
     }
     if (S_ISREG(status.st_mode)) return Destination{Destination::kRegular, current, status};
