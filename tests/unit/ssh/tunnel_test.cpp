@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -140,7 +142,18 @@ TEST(SSHTunnel, ConnectFailureComesBackAsAValue) {
   EXPECT_FALSE(tunnel->Failure().has_value());
 }
 
+// Threads of this process.
+std::size_t ThreadCount() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator("/proc/self/task")) {
+    ++count;
+  }
+  return count;
+}
+
 TEST(SSHTunnel, LaterConnectionFailureIsKeptAndEndsThatConnection) {
+  const std::size_t threadsBefore = ThreadCount();
   std::string server = "127.0.0.1:" + std::to_string(ClosedPort());
   auto tunnel = NewSSHTunnel("user@" + server, Password("unused"), "127.0.0.1:27117");
   std::thread([tunnel] { (void)tunnel->Start(); }).detach();
@@ -161,6 +174,11 @@ TEST(SSHTunnel, LaterConnectionFailureIsKeptAndEndsThatConnection) {
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->message(), "ssh: cannot connect to " + server + ": Connection refused");
   EXPECT_EQ(failure->exitStatus(), ExitStatus::kUnreachable);
+  // The connection's thread ends on its own (the accept loop stays); let it
+  // finish before the process ends, or its crypto state counts as leaked.
+  for (int i = 0; i < 500 && ThreadCount() > threadsBefore + 1; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 }  // namespace
