@@ -6,19 +6,10 @@
 #include "cli/text.h"
 
 namespace cli {
-namespace {
-
-bool AnyVisible(const std::vector<Flag*>& flags) {
-  return std::any_of(flags.begin(), flags.end(), [](const Flag* flag) { return !flag->hidden; });
-}
-
-std::string PadRight(const std::string& text, size_t width) {
-  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
 
 // The word naming a flag's value in help, taken from `backquotes` in the
 // usage (which then lose them) or from the value's type.
-std::string TypeWord(const Flag& flag, std::string& usage) {
+std::string FlagValueWord(const Flag& flag, std::string& usage) {
   usage = flag.usage;
   auto open = usage.find('`');
   if (open != std::string::npos) {
@@ -41,10 +32,20 @@ std::string TypeWord(const Flag& flag, std::string& usage) {
   return type;
 }
 
+namespace {
+
+bool AnyVisible(const std::vector<Flag*>& flags) {
+  return std::any_of(flags.begin(), flags.end(), [](const Flag* flag) { return !flag->hidden; });
+}
+
+std::string PadRight(const std::string& text, size_t width) {
+  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
 std::string LeftColumn(const Flag& flag, std::string& usage) {
   std::string left =
       flag.shorthand.empty() ? "      --" + flag.name : "  -" + flag.shorthand + ", --" + flag.name;
-  std::string word = TypeWord(flag, usage);
+  std::string word = FlagValueWord(flag, usage);
   if (!word.empty()) left += " " + word;
   if (!flag.noOptDefault.empty()) {
     std::string type = flag.value->TypeName();

@@ -21,6 +21,11 @@ std::string UsageText(const Command& command);
 // the default. Every line ends with a line feed.
 std::string FlagTable(const std::vector<Flag*>& flags);
 
+// The word naming a flag's value in the flag table: the `backquoted` word of
+// its usage (usage is set to the usage without the backquotes) or a name for
+// its type; empty for a boolean.
+std::string FlagValueWord(const Flag& flag, std::string& usage);
+
 // "<name> version <version>" and a line feed.
 std::string VersionLine(const Command& command);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/write.h"
+#include "cli/help.h"
 #include "cli/quote.h"
 #include "cli/text.h"
 
@@ -138,35 +139,11 @@ std::string Paragraphs(std::string_view text) {
   return out;
 }
 
-// The word naming the flag's value: the `backquoted` word of the usage
-// (which then loses the backquotes) or the value's type, as the flag table
-// of help shows it; none for a boolean.
-std::string ValueWord(const Flag& flag, std::string& usage) {
-  usage = flag.usage;
-  auto open = usage.find('`');
-  auto close = open == std::string::npos ? open : usage.find('`', open + 1);
-  if (close != std::string::npos) {
-    std::string word = usage.substr(open + 1, close - open - 1);
-    usage = usage.substr(0, open) + word + usage.substr(close + 1);
-    return word;
-  }
-  std::string type = flag.value->TypeName();
-  if (type == "bool") return "";
-  if (type == "int64") return "int";
-  if (type == "uint64") return "uint";
-  if (type == "float64") return "float";
-  if (type == "intSlice") return "ints";
-  if (type == "boolSlice") return "bools";
-  if (type == "uintSlice") return "uints";
-  if (type == "stringSlice") return "strings";
-  return type;
-}
-
 // ".TP", the names and value word, then the usage with the default and
 // any deprecation, as help shows them.
 std::string OptionEntry(const Flag& flag) {
   std::string usage;
-  std::string word = ValueWord(flag, usage);
+  std::string word = FlagValueWord(flag, usage);
   std::string term = flag.shorthand.empty() ? "" : Bold("-" + flag.shorthand) + ", ";
   term += Bold("--" + flag.name);
   if (!word.empty()) term += "=" + Italic(word);
