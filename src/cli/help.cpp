@@ -7,6 +7,10 @@
 
 namespace cli {
 
+bool AnyVisibleFlag(const std::vector<Flag*>& flags) {
+  return std::any_of(flags.begin(), flags.end(), [](const Flag* flag) { return !flag->hidden; });
+}
+
 // The word naming a flag's value in help, taken from `backquotes` in the
 // usage (which then lose them) or from the value's type.
 std::string FlagValueWord(const Flag& flag, std::string& usage) {
@@ -33,10 +37,6 @@ std::string FlagValueWord(const Flag& flag, std::string& usage) {
 }
 
 namespace {
-
-bool AnyVisible(const std::vector<Flag*>& flags) {
-  return std::any_of(flags.begin(), flags.end(), [](const Flag* flag) { return !flag->hidden; });
-}
 
 std::string PadRight(const std::string& text, size_t width) {
   return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
@@ -106,9 +106,9 @@ std::string UsageText(const Command& command) {
   if (!command.example.empty()) text += "\n\nExamples:\n" + command.example;
   if (listsChildren) AppendChildren(text, command);
   std::vector<Flag*> local = command.LocalFlags();
-  if (AnyVisible(local)) text += "\n\nFlags:\n" + TrimRight(FlagTable(local));
+  if (AnyVisibleFlag(local)) text += "\n\nFlags:\n" + TrimRight(FlagTable(local));
   std::vector<Flag*> inherited = command.InheritedFlags();
-  if (AnyVisible(inherited)) text += "\n\nGlobal Flags:\n" + TrimRight(FlagTable(inherited));
+  if (AnyVisibleFlag(inherited)) text += "\n\nGlobal Flags:\n" + TrimRight(FlagTable(inherited));
   bool hasHelpTopics = std::any_of(command.Children().begin(), command.Children().end(),
                                    [](const auto& child) { return child->IsHelpTopic(); });
   if (hasHelpTopics) AppendHelpTopics(text, command);

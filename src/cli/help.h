@@ -21,6 +21,9 @@ std::string UsageText(const Command& command);
 // the default. Every line ends with a line feed.
 std::string FlagTable(const std::vector<Flag*>& flags);
 
+// Whether any of flags is not hidden (a flag section is shown only then).
+bool AnyVisibleFlag(const std::vector<Flag*>& flags);
+
 // The word naming a flag's value in the flag table: the `backquoted` word of
 // its usage (usage is set to the usage without the backquotes) or a name for
 // its type; empty for a boolean.

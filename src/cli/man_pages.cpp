@@ -11,22 +11,12 @@
 
 #include "base/write.h"
 #include "cli/help.h"
+#include "cli/markdown_docs.h"
 #include "cli/quote.h"
 #include "cli/text.h"
 
 namespace cli {
 namespace {
-
-bool Listed(const Command& command) {
-  return command.Available() && !command.IsHelpTopic();
-}
-
-bool AnyVisible(const std::vector<Flag*>& flags) {
-  for (const Flag* flag : flags) {
-    if (!flag->hidden) return true;
-  }
-  return false;
-}
 
 std::vector<std::string_view> Lines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -164,7 +154,7 @@ std::string OptionEntry(const Flag& flag) {
 }
 
 std::string OptionsSection(const std::string& heading, const std::vector<Flag*>& flags) {
-  if (!AnyVisible(flags)) return "";
+  if (!AnyVisibleFlag(flags)) return "";
   std::string out = ".SH " + heading + "\n";
   for (const Flag* flag : flags) {
     if (!flag->hidden) out += OptionEntry(*flag);
@@ -205,7 +195,7 @@ std::string SeeAlso(const Command& command) {
   std::vector<std::string> references;
   if (command.Parent()) references.push_back(Reference(*command.Parent()));
   for (const auto& child : command.Children()) {
-    if (Listed(*child)) references.push_back(Reference(*child));
+    if (HasReferencePage(*child)) references.push_back(Reference(*child));
   }
   if (references.empty()) return "";
   std::string out = ".SH SEE ALSO\n";
@@ -238,7 +228,7 @@ Status WriteFile(const std::string& path, const std::string& text) {
 
 Status WritePages(Command& command, const std::filesystem::path& directory) {
   for (const auto& child : command.Children()) {
-    if (!Listed(*child)) continue;
+    if (!HasReferencePage(*child)) continue;
     Status status = WritePages(*child, directory);
     if (!status.ok()) return status;
   }

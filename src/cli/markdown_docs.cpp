@@ -11,18 +11,12 @@
 #include "cli/help.h"
 
 namespace cli {
-namespace {
 
-bool Listed(const Command& command) {
+bool HasReferencePage(const Command& command) {
   return command.Available() && !command.IsHelpTopic();
 }
 
-bool AnyVisible(const std::vector<Flag*>& flags) {
-  for (const Flag* flag : flags) {
-    if (!flag->hidden) return true;
-  }
-  return false;
-}
+namespace {
 
 std::string LinkLine(const Command& command) {
   return "* [" + command.CommandPath() + "](" + MarkdownFileName(command) + ")\t - " +
@@ -69,7 +63,7 @@ std::string JoinPath(const std::string& directory, const std::string& name) {
 
 Status WritePages(Command& command, const std::string& directory) {
   for (const auto& child : command.Children()) {
-    if (!Listed(*child)) continue;
+    if (!HasReferencePage(*child)) continue;
     Status status = WritePages(*child, directory);
     if (!status.ok()) return status;
   }
@@ -96,16 +90,16 @@ std::string MarkdownPage(Command& command) {
   if (command.Runnable()) page += "```\n" + command.UseLine() + "\n```\n\n";
   if (!command.example.empty()) page += "### Examples\n\n```\n" + command.example + "\n```\n\n";
   std::vector<Flag*> local = command.LocalFlags();
-  if (AnyVisible(local)) page += "### Options\n\n```\n" + FlagTable(local) + "```\n\n";
+  if (AnyVisibleFlag(local)) page += "### Options\n\n```\n" + FlagTable(local) + "```\n\n";
   std::vector<Flag*> inherited = command.InheritedFlags();
-  if (AnyVisible(inherited)) {
+  if (AnyVisibleFlag(inherited)) {
     page +=
         "### Options inherited from parent commands\n\n```\n" + FlagTable(inherited) + "```\n\n";
   }
   std::string links;
   if (command.Parent()) links += LinkLine(*command.Parent());
   for (const auto& child : command.Children()) {
-    if (Listed(*child)) links += LinkLine(*child);
+    if (HasReferencePage(*child)) links += LinkLine(*child);
   }
   if (!links.empty()) page += "### SEE ALSO\n\n" + links + "\n";
   return page;

@@ -9,6 +9,10 @@
 
 namespace cli {
 
+// Whether command gets a reference page of its own (and a link from its
+// parent's): available, and not a help topic.
+bool HasReferencePage(const Command& command);
+
 // The page of one command. Gives the command its --help flag first, so
 // every page lists it.
 std::string MarkdownPage(Command& command);
