@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -21,13 +22,37 @@ const Status kCorrupt = Status::Error("corrupt BSON document");
 constexpr int kMaxDepth = 200;
 const Status kTooDeep = Status::Error("BSON document nested more than 200 levels deep");
 
+// How many bytes at the start of text are valid UTF-8: all of them for
+// almost every stored text, which can then be copied whole.
+std::size_t ValidUtf8Prefix(std::string_view text) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    // Most texts are ASCII: eight bytes at a time while they are.
+    std::uint64_t word;
+    if (text.size() - pos >= sizeof word) {
+      std::memcpy(&word, text.data() + pos, sizeof word);
+      if ((word & kHighBits) == 0) {
+        pos += sizeof word;
+        continue;
+      }
+    }
+    const std::size_t n = DecodeUtf8(text, pos).size;
+    if (n == 0) return pos;
+    pos += n;
+  }
+  return pos;
+}
+
 // Stored texts reach the tables and the JSON export as valid UTF-8: each
 // byte that does not start a well-formed sequence becomes U+FFFD.
 std::string Utf8Text(const char* data, std::size_t size) {
   std::string_view bytes(data, size);
+  std::size_t i = ValidUtf8Prefix(bytes);
+  if (i == size) return std::string(bytes);
   std::string text;
-  text.reserve(size);
-  std::size_t i = 0;
+  text.reserve(size + 2);
+  text.append(data, i);
   while (i < size) {
     std::size_t n = DecodeUtf8(bytes, i).size;
     if (n == 0) {
@@ -43,11 +68,11 @@ std::string Utf8Text(const char* data, std::size_t size) {
 
 std::string Hex(const uint8_t* bytes, std::size_t size) {
   static const char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(size * 2);
+  // Sized once and filled in place: every object id passes here.
+  std::string hex(size * 2, '\0');
   for (std::size_t i = 0; i < size; ++i) {
-    hex += kDigits[bytes[i] >> 4];
-    hex += kDigits[bytes[i] & 0x0F];
+    hex[2 * i] = kDigits[bytes[i] >> 4];
+    hex[2 * i + 1] = kDigits[bytes[i] & 0x0F];
   }
   return hex;
 }
@@ -76,10 +101,12 @@ std::string Base64(const uint8_t* bytes, std::size_t size) {
   return out;
 }
 
+using Members = Document::object_t::Members;
+
 Document Map(const char* key, Document value) {
-  Document map = Document::object();
-  map[key] = std::move(value);
-  return map;
+  Document::object_t map;
+  map.emplace(key, std::move(value));
+  return Document(std::move(map));
 }
 
 Document ObjectId(const bson_oid_t& oid) {
@@ -155,10 +182,57 @@ Document Regex(const bson_iter_t& iter) {
   return Map("$regularExpression", std::move(regex));
 }
 
-Result<Document> Container(const bson_iter_t& iter, bool isArray, int depth);
-Result<Document> Fields(bson_iter_t& iter, bool isArray, int depth);
+Document DbPointer(const bson_iter_t& iter) {
+  uint32_t size = 0;
+  const char* collection = nullptr;
+  const bson_oid_t* oid = nullptr;
+  bson_iter_dbpointer(&iter, &size, &collection, &oid);
+  Document pointer = Document::object();
+  pointer["$ref"] = Utf8Text(collection, size);
+  pointer["$id"] = ObjectId(*oid);
+  return Map("$dbPointer", std::move(pointer));
+}
 
-Result<Document> CodeWithScope(const bson_iter_t& iter, int depth) {
+// The iterator stops early, recording where, at a truncated or mislabelled
+// element.
+bool StoppedEarly(const bson_iter_t& iter) {
+  return iter.err_off != 0;
+}
+
+// Gathering space is kept from one container to the next, unless a very
+// large one made it grow: then it goes, rather than stay for the rest of the
+// result.
+template <class Gathered>
+void EmptyForNext(Gathered& gathered) {
+  constexpr std::size_t kKeptCapacity = 1024;
+  if (gathered.capacity() > kKeptCapacity) {
+    Gathered().swap(gathered);
+  } else {
+    gathered.clear();
+  }
+}
+
+// Frees a value from the leaves up. nlohmann::basic_json takes every
+// nonempty map or list apart through a heap-allocated stack of its own,
+// made for trees of any depth; converted documents are at most kMaxDepth
+// levels deep, so recursion does (past that, the rest is left to the
+// destructor).
+void FreeLeavesFirst(Document& value, int depth) {
+  if (depth > kMaxDepth) return;
+  if (value.is_object()) {
+    Document::object_t& members = value.get_ref<Document::object_t&>();
+    for (auto& member : members) FreeLeavesFirst(member.second, depth + 1);
+    members.clear();
+  } else if (value.is_array()) {
+    Document::array_t& elements = value.get_ref<Document::array_t&>();
+    for (Document& element : elements) FreeLeavesFirst(element, depth + 1);
+    elements.clear();
+  }
+}
+
+}  // namespace
+
+Result<Document> BsonConverter::CodeWithScope(const bson_iter_t& iter, int depth) {
   uint32_t codeSize = 0, scopeSize = 0;
   const uint8_t* scopeBytes = nullptr;
   const char* code = bson_iter_codewscope(&iter, &codeSize, &scopeSize, &scopeBytes);
@@ -171,19 +245,8 @@ Result<Document> CodeWithScope(const bson_iter_t& iter, int depth) {
   return map;
 }
 
-Document DbPointer(const bson_iter_t& iter) {
-  uint32_t size = 0;
-  const char* collection = nullptr;
-  const bson_oid_t* oid = nullptr;
-  bson_iter_dbpointer(&iter, &size, &collection, &oid);
-  Document pointer = Document::object();
-  pointer["$ref"] = Utf8Text(collection, size);
-  pointer["$id"] = ObjectId(*oid);
-  return Map("$dbPointer", std::move(pointer));
-}
-
 // depth: that of the container holding the value.
-Result<Document> Value(const bson_iter_t& iter, int depth) {
+Result<Document> BsonConverter::Value(const bson_iter_t& iter, int depth) {
   uint32_t size = 0;
   switch (bson_iter_type(&iter)) {
     case BSON_TYPE_UTF8: {
@@ -250,39 +313,67 @@ Result<Document> Value(const bson_iter_t& iter, int depth) {
   }
 }
 
-// Walks the rest of iter into an object (later duplicates replace earlier
-// values) or a list (keys ignored, order kept).
-Result<Document> Fields(bson_iter_t& iter, bool isArray, int depth) {
-  if (depth > kMaxDepth) return kTooDeep;
-  Document out = isArray ? Document::array() : Document::object();
+// Walks the rest of iter into a list (keys ignored, order kept).
+Result<Document> BsonConverter::List(bson_iter_t& iter, int depth) {
+  elements_[depth].clear();
   while (bson_iter_next(&iter)) {
     Result<Document> value = Value(iter, depth);
     if (!value.ok()) return value;
-    if (isArray) {
-      out.push_back(std::move(value).value());
-    } else {
-      const char* key = bson_iter_key(&iter);
-      out[Utf8Text(key, std::strlen(key))] = std::move(value).value();
-    }
+    elements_[depth].push_back(std::move(value).value());
   }
-  // The iterator stops early, recording where, at a truncated or
-  // mislabelled element.
-  if (iter.err_off != 0) return kCorrupt;
-  return out;
+  if (StoppedEarly(iter)) return kCorrupt;
+  Document::array_t& gathered = elements_[depth];
+  Document list(Document::array_t(std::make_move_iterator(gathered.begin()),
+                                  std::make_move_iterator(gathered.end())));
+  EmptyForNext(gathered);
+  return list;
 }
 
-Result<Document> Container(const bson_iter_t& iter, bool isArray, int depth) {
+// Walks the rest of iter into an object: the members are gathered in stored
+// order and sorted once, later duplicates replacing earlier values.
+Result<Document> BsonConverter::Object(bson_iter_t& iter, int depth) {
+  members_[depth].clear();
+  while (bson_iter_next(&iter)) {
+    Result<Document> value = Value(iter, depth);
+    if (!value.ok()) return value;
+    members_[depth].emplace_back(Utf8Text(bson_iter_key(&iter), bson_iter_key_len(&iter)),
+                                 std::move(value).value());
+  }
+  if (StoppedEarly(iter)) return kCorrupt;
+  Document object(Document::object_t::FromMembers(members_[depth]));
+  EmptyForNext(members_[depth]);
+  return object;
+}
+
+Result<Document> BsonConverter::Fields(bson_iter_t& iter, bool isArray, int depth) {
+  if (depth > kMaxDepth) return kTooDeep;
+  // The gathering space of each level is kept for the next container of
+  // that level, in this document and the next ones.
+  if (members_.size() <= static_cast<std::size_t>(depth)) {
+    members_.resize(depth + 1);
+    elements_.resize(depth + 1);
+  }
+  return isArray ? List(iter, depth) : Object(iter, depth);
+}
+
+Result<Document> BsonConverter::Container(const bson_iter_t& iter, bool isArray, int depth) {
   bson_iter_t child;
   if (!bson_iter_recurse(&iter, &child)) return kCorrupt;
   return Fields(child, isArray, depth);
 }
 
-}  // namespace
-
-Result<Document> DocumentFromBson(const bson_t& bson) {
+Result<Document> BsonConverter::Convert(const bson_t& bson) {
   bson_iter_t iter;
   if (!bson_iter_init(&iter, &bson)) return kCorrupt;
   return Fields(iter, false, 1);
+}
+
+void BsonConverter::Release(Document& document) {
+  FreeLeavesFirst(document, 1);
+}
+
+Result<Document> DocumentFromBson(const bson_t& bson) {
+  return BsonConverter().Convert(bson);
 }
 
 }  // namespace db

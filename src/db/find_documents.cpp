@@ -6,6 +6,7 @@
 
 #include "db/cursor.h"
 #include "db/document_from_bson.h"
+#include "db/read_ahead.h"
 
 namespace db {
 
@@ -13,11 +14,15 @@ Status ForEachDocument(const Collection& collection, const BsonDocument& filter,
                        const DocumentSink& sink, const ArrivalObserver& arrived) {
   Cursor cursor(
       mongoc_collection_find_with_opts(collection.handle(), filter.get(), nullptr, nullptr));
-  return ReadToEnd(cursor.get(), [&sink, &arrived](const bson_t& raw) {
+  BsonConverter converter;
+  return ReadAhead(cursor.get(), [&sink, &arrived, &converter](const bson_t& raw) {
     if (arrived) arrived(raw.len);
-    Result<Document> document = DocumentFromBson(raw);
+    Result<Document> document = converter.Convert(raw);
     if (!document.ok()) return document.status();
-    return sink(std::move(document).value());
+    Status taken = sink(std::move(document).value());
+    // What the sink left of the document goes the quick way.
+    converter.Release(document.value());
+    return taken;
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -75,9 +76,32 @@ void AppendExponential(std::string& out, const ShortestDigits& d, int minExponen
   out.append(digits, result.ptr);
 }
 
+// Appends value when it is an integer of magnitude below limit (at most
+// 2^53, where every integer has a double of its own, so that its shortest
+// round-trip digits are its own digits), and says whether it did. Most
+// stored numbers are counters and times: this skips the round trip through
+// the scientific form for them.
+bool AppendInteger(std::string& out, double value, double limit) {
+  if (!(std::fabs(value) < limit)) return false;  // NaN too
+  const auto integer = static_cast<std::int64_t>(value);
+  if (static_cast<double>(integer) != value) return false;
+  if (integer == 0 && std::signbit(value)) {
+    out.append("-0");
+    return true;
+  }
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, integer);
+  out.append(digits, result.ptr);
+  return true;
+}
+
+constexpr double kTwoTo53 = 9007199254740992.0;
+
 }  // namespace
 
 void AppendCellNumber(std::string& out, double value) {
+  // Below 1e6 an integer is written positionally.
+  if (AppendInteger(out, value, 1e6)) return;
   if (std::isnan(value)) {
     out.append("NaN");
     return;
@@ -95,6 +119,7 @@ void AppendCellNumber(std::string& out, double value) {
 }
 
 void AppendJsonNumber(std::string& out, double value) {
+  if (AppendInteger(out, value, kTwoTo53)) return;
   if (!std::isfinite(value)) {
     out.append("null");
     return;

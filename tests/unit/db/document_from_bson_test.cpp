@@ -355,3 +355,88 @@ TEST(DocumentFromBson, NestingIsBoundedAt200Levels) {
 
 }  // namespace
 }  // namespace db
+
+namespace db {
+namespace {
+
+// Documents that leave a converter's gathering space in every state: nested
+// maps and lists, a map far larger than the space it keeps, and a document
+// that fails half way through, leaving what it had gathered behind.
+std::vector<std::vector<uint8_t>> MixedDocuments() {
+  std::vector<std::vector<uint8_t>> documents;
+  const auto add = [&documents](auto append) {
+    bson_t* b = bson_new();
+    append(b);
+    documents.emplace_back(bson_get_data(b), bson_get_data(b) + b->len);
+    bson_destroy(b);
+  };
+  add([](bson_t* b) {
+    bson_t inner, list;
+    bson_append_utf8(b, "z", -1, "last", -1);
+    bson_append_document_begin(b, "m", -1, &inner);
+    bson_append_int32(&inner, "y", -1, 1);
+    bson_append_array_begin(&inner, "l", -1, &list);
+    bson_append_utf8(&list, "0", -1, "x", -1);
+    bson_append_bool(&list, "1", -1, true);
+    bson_append_array_end(&inner, &list);
+    bson_append_document_end(b, &inner);
+    bson_append_int32(b, "a", -1, 2);
+  });
+  add([](bson_t* b) {
+    for (int i = 0; i < 3000; ++i) {
+      bson_append_int32(b, ("k" + std::to_string(2999 - i)).c_str(), -1, i);
+    }
+  });
+  // Its third element has an unknown type (0x77).
+  documents.push_back({27, 0, 0, 0, 0x10, 'a', 0, 1, 0, 0, 0, 0x10, 'b', 0,
+                       2,  0, 0, 0, 0x77, 'c', 0, 0, 0, 0, 0, 0,    0});
+  add([](bson_t* b) { bson_append_utf8(b, "after", -1, "the failure", -1); });
+  add([](bson_t*) {});
+  return documents;
+}
+
+TEST(BsonConverter, GivesWhatDocumentFromBsonGivesDocumentAfterDocument) {
+  const std::vector<std::vector<uint8_t>> documents = MixedDocuments();
+  BsonConverter converter;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const std::vector<uint8_t>& bytes : documents) {
+      bson_t document;
+      ASSERT_TRUE(bson_init_static(&document, bytes.data(), bytes.size()));
+      Result<Document> again = converter.Convert(document);
+      Result<Document> alone = DocumentFromBson(document);
+      ASSERT_EQ(again.ok(), alone.ok());
+      if (again.ok()) {
+        EXPECT_EQ(again.value(), alone.value());
+      } else {
+        EXPECT_EQ(again.status().message(), alone.status().message());
+      }
+    }
+  }
+}
+
+TEST(BsonConverter, ConvertsEveryMemberOfALargeMap) {
+  const std::vector<std::vector<uint8_t>> documents = MixedDocuments();
+  bson_t large;
+  ASSERT_TRUE(bson_init_static(&large, documents[1].data(), documents[1].size()));
+  Result<Document> converted = BsonConverter().Convert(large);
+  ASSERT_TRUE(converted.ok());
+  ASSERT_EQ(converted.value().size(), 3000u);
+  EXPECT_EQ(converted.value()["k0"], Document(2999.0));
+  EXPECT_EQ(converted.value()["k2999"], Document(0.0));
+}
+
+TEST(BsonConverter, ReleaseLeavesAnEmptyMapOrList) {
+  BsonConverter converter;
+  Document map = {{"a", {{"b", Document::array({1, {{"c", "x"}}})}}}, {"d", "y"}};
+  converter.Release(map);
+  EXPECT_EQ(map, Document::object());
+  Document list = Document::array({Document::array({Document::object()}), 2});
+  converter.Release(list);
+  EXPECT_EQ(list, Document::array());
+  Document text = "kept";
+  converter.Release(text);
+  EXPECT_EQ(text, "kept");
+}
+
+}  // namespace
+}  // namespace db

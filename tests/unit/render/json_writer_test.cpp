@@ -238,3 +238,73 @@ TEST(JsonArrayWriter, TerminalGetsEveryControlEscaped) {
 
 }  // namespace
 }  // namespace render
+
+namespace render {
+namespace {
+
+struct ByteCase {
+  const char* name;
+  std::string text;     // put somewhere in a run of plain letters
+  std::string written;  // what the export writes for it
+  bool terminal = false;
+};
+
+// Texts are scanned eight bytes at a time: every kind of byte must be caught
+// (or let through) wherever it falls in a word, and in the shorter rest.
+class JsonByteTest : public ::testing::TestWithParam<ByteCase> {};
+
+TEST_P(JsonByteTest, AtEveryPlaceOfTextsOfEveryLength) {
+  const ByteCase& c = GetParam();
+  for (std::size_t length = c.text.size(); length <= 26; ++length) {
+    for (std::size_t at = 0; at + c.text.size() <= length; ++at) {
+      const std::size_t after = length - at - c.text.size();
+      const std::string text = std::string(at, 'a') + c.text + std::string(after, 'z');
+      std::string out;
+      AppendJson(out, Document(text), 0, c.terminal);
+      EXPECT_EQ(out, "\"" + std::string(at, 'a') + c.written + std::string(after, 'z') + "\"")
+          << "length " << length << ", at " << at;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, JsonByteTest,
+    ::testing::Values(ByteCase{"Quote", "\"", "\\\""}, ByteCase{"Backslash", "\\", "\\\\"},
+                      ByteCase{"Less", "<", "\\u003c"}, ByteCase{"Greater", ">", "\\u003e"},
+                      ByteCase{"Ampersand", "&", "\\u0026"}, ByteCase{"LineFeed", "\n", "\\n"},
+                      ByteCase{"Zero", std::string(1, '\0'), "\\u0000"},
+                      ByteCase{"Unit", "\x1f", "\\u001f"},
+                      ByteCase{"DeleteToAFile", "\x7f", "\x7f"},
+                      ByteCase{"DeleteToATerminal", "\x7f", "\\u007f", true},
+                      ByteCase{"TwoByteLetter", "\xc3\xa9", "\xc3\xa9"},
+                      ByteCase{"LineSeparator", "\xe2\x80\xa8", "\\u2028"},
+                      ByteCase{"FourByteSign", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+                      ByteCase{"InvalidByte", "\xff", "\xef\xbf\xbd"},
+                      // Printable neighbours of the escaped characters stay as they are.
+                      ByteCase{"Neighbours", " !#$%'=?[]~", " !#$%'=?[]~"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The writer gathers small pieces before appending them: texts longer than
+// its buffer and documents whose pieces cross it many times read the same.
+TEST(WriteJson, TextsAndDocumentsLargerThanTheWritersBuffer) {
+  const std::string longKey(5000, 'k');
+  std::string longText(10000, 'v');
+  longText[4095] = '<';
+  longText[4096] = '"';
+  const std::string longWritten =
+      std::string(4095, 'v') + "\\u003c\\\"" + std::string(10000 - 4097, 'v');
+  Document many = Document::object();
+  std::string manyWritten = "  {\n";
+  for (int i = 0; i < 1000; ++i) {
+    const std::string key = "k" + std::to_string(1000 + i);
+    many[key] = i;
+    manyWritten += "    \"" + key + "\": " + std::to_string(i) + (i < 999 ? ",\n" : "\n");
+  }
+  manyWritten += "  }";
+  EXPECT_EQ(
+      WriteJson({{{longKey, longText}}, many}),
+      "[\n  {\n    \"" + longKey + "\": \"" + longWritten + "\"\n  },\n" + manyWritten + "\n]");
+}
+
+}  // namespace
+}  // namespace render

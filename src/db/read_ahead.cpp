@@ -1,0 +1,100 @@
+#include "db/read_ahead.h"
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "db/cursor.h"
+#include "db/handover.h"
+
+namespace db {
+namespace {
+
+// Copies of stored documents back to back, each beginning with its length
+// as in BSON, handed over together: one lock for a few hundred documents.
+using Run = std::string;
+
+// A run is handed over once it holds this many bytes, or at once when the
+// caller has nothing left to work on.
+constexpr std::size_t kRunBytes = 256 << 10;
+
+using RunHandover = Handover<Run>;
+
+// Hands a run over, counting the memory it holds (up to twice what it
+// holds, as it grew) against the limit.
+bool HandOver(RunHandover& handover, Run run) {
+  const std::size_t held = run.capacity();
+  return handover.Put(std::move(run), held);
+}
+
+// The reading thread: the cursor to its end, or until the caller stops.
+void ReadCursor(mongoc_cursor_t* cursor, RunHandover& handover) {
+  Run run;
+  const bson_t* document = nullptr;
+  while (mongoc_cursor_next(cursor, &document)) {
+    run.append(reinterpret_cast<const char*>(bson_get_data(document)), document->len);
+    if (run.size() < kRunBytes && !handover.ConsumerWaits()) continue;
+    if (!HandOver(handover, std::move(run))) return;
+    run = Run();
+  }
+  if (!run.empty() && !HandOver(handover, std::move(run))) return;
+  bson_error_t error;
+  handover.Close(mongoc_cursor_error(cursor, &error) ? Status::Error(error.message) : Status::Ok());
+}
+
+// The reading thread, stopped and joined on every way out of ReadAhead.
+class ReadingThread {
+ public:
+  ReadingThread(mongoc_cursor_t* cursor, RunHandover& handover)
+      : handover_(handover), thread_(ReadCursor, cursor, std::ref(handover)) {}
+  ~ReadingThread() {
+    handover_.Stop();
+    thread_.join();
+  }
+  ReadingThread(const ReadingThread&) = delete;
+  ReadingThread& operator=(const ReadingThread&) = delete;
+
+ private:
+  RunHandover& handover_;
+  std::thread thread_;
+};
+
+// Gives take each document of each run, in order.
+Status TakeAll(RunHandover& handover, const StoredDocumentTaker& take) {
+  Run run;
+  while (handover.Take(run)) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(run.data());
+    for (std::size_t pos = 0; pos < run.size();) {
+      std::uint32_t length = 0;
+      std::memcpy(&length, bytes + pos, sizeof length);
+      length = BSON_UINT32_FROM_LE(length);
+      if (Status taken = take(bytes + pos, length); !taken.ok()) return taken;
+      pos += length;
+    }
+  }
+  return handover.End();
+}
+
+}  // namespace
+
+Status ReadAheadStored(mongoc_cursor_t* cursor, const StoredDocumentTaker& take,
+                       std::size_t aheadBytes) {
+  RunHandover handover(aheadBytes);
+  std::optional<ReadingThread> reader;
+  try {
+    reader.emplace(cursor, handover);
+  } catch (const std::system_error&) {
+    // No thread to be had: the same documents, read in turn.
+    return ReadToEnd(cursor, [&take](const bson_t& document) {
+      return take(bson_get_data(&document), document.len);
+    });
+  }
+  return TakeAll(handover, take);
+}
+
+}  // namespace db
