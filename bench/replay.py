@@ -8,16 +8,18 @@ the path:
 
 - `find` on any namespace: the same COUNT client records (dataset.py, seed 1)
   every time, 101 documents in the first batch and up to 16 MiB in each later
-  one, as a real server sends them; `getMore` the next batch; cursor id 0 on
-  the last. Filters, projections, sorts and limits are ignored.
+  one, as a real server sends them, or `batchSize` documents (still at most
+  16 MiB) when the command asks for that; `getMore` the next batch; cursor id
+  0 on the last. Filters, projections, sorts and limits are ignored.
 - `hello`/`isMaster` (also the legacy OP_QUERY handshake), `ping`,
   `buildInfo`, `endSessions`, `killCursors` and any other command: an `ok: 1`
   reply, the handshake shaped like the sandbox database's.
 
 A reply is a few dozen bytes made per request (header, cursor id, namespace)
-followed by the batch as encoded at start-up, sent together with one
-scatter-gather write: no batch is copied or re-encoded while serving. Each
-connection has its own thread and its own cursors.
+followed by the batch as encoded once, sent together with one scatter-gather
+write: batches of the default sizes are encoded at start-up, and one of any
+other size the first time it is asked for and kept, so a repeated dump
+re-encodes nothing. Each connection has its own thread and its own cursors.
 
     python3 bench/replay.py COUNT [--port 27117] [--cache DIR]
 
@@ -103,23 +105,47 @@ def client_documents(count, cache_dir=None):
     return _split(raw, count)
 
 
-def encode_batches(docs, first=FIRST_BATCH, later_bytes=LATER_BATCH_BYTES):
-    """Each batch as the BSON array a cursor reply carries: `first`
-    documents, then as many as fit in `later_bytes` (at least one). An empty
-    collection is one empty batch."""
-    batches, i = [], 0
-    while i < len(docs) or not batches:
-        opening = not batches
-        parts, size, n = [], 5, 0  # the array's length field and its end
-        while i < len(docs) and not (opening and n == first):
-            key = b"\x03%d\x00" % n
-            grow = len(key) + len(docs[i])
-            if not opening and n > 0 and size + grow > later_bytes:
+def encode_batch(docs, start, limit=None, max_bytes=LATER_BATCH_BYTES):
+    """(the BSON array a cursor reply carries, the position after it): the
+    documents from `start` on, at most `limit` of them (None: no limit) and
+    no more than fit in `max_bytes`, though always one if any is left."""
+    parts, size, i = [], 5, start  # the array's length field and its end
+    while i < len(docs) and (limit is None or i - start < limit):
+        key = b"\x03%d\x00" % (i - start)
+        grow = len(key) + len(docs[i])
+        if i > start and size + grow > max_bytes:
+            break
+        parts += (key, docs[i])
+        size, i = size + grow, i + 1
+    return struct.pack("<i", size) + b"".join(parts) + b"\x00", i
+
+
+class Batches:
+    """The records as reply batches, each encoded once: (start, limit) ->
+    (batch, end). The default sizes (FIRST_BATCH, then up to 16 MiB) are
+    made at start-up; others when first asked for. A batch copies its
+    documents, so a cache of every size asked for holds the records once per
+    size in use."""
+
+    def __init__(self, docs):
+        self.docs, self.cache = docs, {}
+        self.lock = threading.Lock()
+        end = 0
+        while True:
+            start = end
+            _, end = self.get(start, FIRST_BATCH if start == 0 else None)
+            if end >= len(docs):
                 break
-            parts += (key, docs[i])
-            size, n, i = size + grow, n + 1, i + 1
-        batches.append(struct.pack("<i", size) + b"".join(parts) + b"\x00")
-    return batches
+
+    def get(self, start, limit):
+        key = (start, limit)
+        with self.lock:
+            found = self.cache.get(key)
+        if found is None:
+            found = encode_batch(self.docs, start, limit)
+            with self.lock:
+                self.cache[key] = found
+        return found
 
 
 # -- replies -----------------------------------------------------------------------
@@ -197,10 +223,11 @@ def _skip(sock, n, scratch):
         n -= k
 
 
-def fetch(port, db, coll, connect_timeout_s=30.0):
+def fetch(port, db, coll, batch_size=None, connect_timeout_s=30.0):
     """Reads db.coll to its end from this server through 127.0.0.1:port,
-    looking at nothing but each reply's length and cursor id; returns
-    (reply bytes, seconds), the handshake not counted. (wire.fetch_raw makes
+    asking for later batches of `batch_size` documents (None: the server's
+    choice), looking at nothing but each reply's length and cursor id;
+    returns (reply bytes, seconds), the handshake not counted. (wire.fetch_raw makes
     an object of every document of a batch, which costs more than this
     server and a tunnel together.)"""
     scratch = memoryview(bytearray(1 << 20))
@@ -224,6 +251,8 @@ def fetch(port, db, coll, connect_timeout_s=30.0):
             if cursor_id == 0:
                 return total, time.monotonic() - started
             command = SON([("getMore", Int64(cursor_id)), ("collection", coll)])
+            if batch_size is not None:
+                command["batchSize"] = batch_size
 
 
 # -- serving -------------------------------------------------------------------------
@@ -242,7 +271,8 @@ def _recv_exactly(sock, n):
 
 
 class Connection:
-    """One client's connection: its cursors (id -> next batch index)."""
+    """One client's connection: its cursors (id -> (namespace, position of
+    the next document))."""
 
     def __init__(self, server, sock, connection_id):
         self.server, self.sock, self.id = server, sock, connection_id
@@ -283,34 +313,35 @@ class Connection:
     def _run(self, command, request_id):
         name = next(iter(command), "")
         db = command.get("$db", "admin")
+        # A batch size of 0 (or none) leaves the choice to the server.
+        size = int(command.get("batchSize") or 0) or None
         if name == "find":
-            return self._open_cursor("%s.%s" % (db, command["find"]), request_id)
+            return self._open_cursor("%s.%s" % (db, command["find"]), request_id,
+                                     size or FIRST_BATCH)
         if name == "getMore":
-            return self._more(int(command["getMore"]), request_id)
+            return self._more(int(command["getMore"]), request_id, size)
         return [op_msg(next(self.reply_ids), request_id, self._simple(name, command))]
 
-    def _open_cursor(self, ns, request_id):
-        batches = self.server.batches
+    def _open_cursor(self, ns, request_id, limit):
+        batch, end = self.server.batches.get(0, limit)
         cursor_id = 0
-        if len(batches) > 1:
+        if end < len(self.server.batches.docs):
             cursor_id = next(self.next_cursor)
-            self.cursors[cursor_id] = (ns, 1)
-        return cursor_reply(next(self.reply_ids), request_id, cursor_id, ns, "firstBatch",
-                            batches[0])
+            self.cursors[cursor_id] = (ns, end)
+        return cursor_reply(next(self.reply_ids), request_id, cursor_id, ns, "firstBatch", batch)
 
-    def _more(self, cursor_id, request_id):
+    def _more(self, cursor_id, request_id, limit):
         if cursor_id not in self.cursors:
             return [op_msg(next(self.reply_ids), request_id, SON([
                 ("ok", 0.0), ("errmsg", "cursor id %d not found" % cursor_id),
                 ("code", CURSOR_NOT_FOUND), ("codeName", "CursorNotFound")]))]
-        ns, index = self.cursors.pop(cursor_id)
-        batches = self.server.batches
-        if index + 1 < len(batches):
-            self.cursors[cursor_id] = (ns, index + 1)
+        ns, start = self.cursors.pop(cursor_id)
+        batch, end = self.server.batches.get(start, limit)
+        if end < len(self.server.batches.docs):
+            self.cursors[cursor_id] = (ns, end)
         else:
             cursor_id = 0
-        return cursor_reply(next(self.reply_ids), request_id, cursor_id, ns, "nextBatch",
-                            batches[index])
+        return cursor_reply(next(self.reply_ids), request_id, cursor_id, ns, "nextBatch", batch)
 
     def _simple(self, name, command):
         if name in ("hello", "isMaster", "ismaster"):
@@ -362,9 +393,7 @@ def main():
     args = parser.parse_args()
     docs = client_documents(args.count, args.cache)
     size = sum(len(d) for d in docs)
-    batches = encode_batches(docs)
-    del docs  # the batches hold their own copy; the views kept the source alive
-    ReplayServer(batches).serve(args.port, lambda: print("ready %d %d" % (args.count, size),
+    ReplayServer(Batches(docs)).serve(args.port, lambda: print("ready %d %d" % (args.count, size),
                                                            flush=True))
 
 

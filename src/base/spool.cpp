@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/budget_buffer.h"
 #include "base/write.h"
 
 namespace {
@@ -39,6 +40,7 @@ Result<std::uint64_t> Spool::Append(std::string_view bytes) {
   if (file_ < 0 && memory_.size() + bytes.size() > budget_) {
     if (Status s = Spill(); !s.ok()) return s;
   }
+  if (file_ < 0) ReserveBudget(memory_, budget_, bytes.size());
   memory_.append(bytes);
   size_ += bytes.size();
   if (file_ >= 0 && memory_.size() >= kWriteBlock) {

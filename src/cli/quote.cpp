@@ -96,8 +96,10 @@ void AppendEscaped(std::string& out, utf8proc_int32_t cp, unsigned char byte, ch
 bool CanBackquote(std::string_view text) {
   bool can = true;
   ForEachCodePoint(text, [&](int32_t cp, unsigned char) {
-    // A tab is a control character like any other: it goes in double quotes.
-    can = cp >= 0 && cp != 0xFEFF && cp >= ' ' && cp != '`' && cp != 0x7f;
+    // A tab is a control character like any other, and so are the C1
+    // controls: they go in double quotes, escaped.
+    const bool control = cp < ' ' || (cp >= 0x7f && cp <= 0x9f);
+    can = cp >= 0 && cp != 0xFEFF && !control && cp != '`';
     return can;
   });
   return can;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/budget_buffer.h"
 #include "base/temp_files.h"
 #include "base/write.h"
 
@@ -141,6 +142,7 @@ class Output::Impl {
   Status Append(std::string_view text) {
     if (file_ < 0) {
       if (pending_.size() + text.size() <= budget_) {
+        ReserveBudget(pending_, budget_, text.size());
         pending_.append(text);
         return Status::Ok();
       }

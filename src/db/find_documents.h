@@ -20,7 +20,8 @@ using DocumentSink = std::function<Status(Document&&)>;
 // progress line).
 using ArrivalObserver = std::function<void(std::size_t bytes)>;
 
-// Runs a find with the filter and no options, reads the cursor to its end
+// Runs a find with the filter and no options (later batches are asked for in
+// a bounded size, batch_size.h), reads the cursor to its end
 // and gives each converted document to sink as the cursor delivers it.
 // Returns the first error: a failed find, a cursor that fails on a later
 // batch (the client's message unchanged), a document that cannot be

@@ -9,7 +9,7 @@
 #include <thread>
 #include <utility>
 
-#include "db/cursor.h"
+#include "db/batch_size.h"
 #include "db/handover.h"
 
 namespace db {
@@ -32,19 +32,48 @@ bool HandOver(RunHandover& handover, Run run) {
   return handover.Put(std::move(run), held);
 }
 
+// A cursor that asks for later batches of about kBatchBytes as it is read.
+class SizedCursor {
+ public:
+  explicit SizedCursor(mongoc_cursor_t* cursor) : cursor_(cursor) {}
+
+  // The next document, as mongoc_cursor_next gives it.
+  bool Next(const bson_t** document) {
+    if (!mongoc_cursor_next(cursor_, document)) return false;
+    sizer_.Seen((*document)->len);
+    if (sizer_.Drifted(asked_)) {
+      asked_ = sizer_.Documents();
+      mongoc_cursor_set_batch_size(cursor_, asked_);
+    }
+    return true;
+  }
+
+  Status Error() const {
+    bson_error_t error;
+    return mongoc_cursor_error(cursor_, &error) ? Status::Error(error.message) : Status::Ok();
+  }
+
+ private:
+  mongoc_cursor_t* cursor_;
+  BatchSizer sizer_;
+  std::uint32_t asked_ = 0;  // the batch size set, 0 before any
+};
+
 // The reading thread: the cursor to its end, or until the caller stops.
-void ReadCursor(mongoc_cursor_t* cursor, RunHandover& handover) {
+// It owns the cursor meanwhile, so it is also the one that sets the size of
+// the batches still to come.
+void ReadCursor(mongoc_cursor_t* raw, RunHandover& handover) {
+  SizedCursor cursor(raw);
   Run run;
   const bson_t* document = nullptr;
-  while (mongoc_cursor_next(cursor, &document)) {
+  while (cursor.Next(&document)) {
     run.append(reinterpret_cast<const char*>(bson_get_data(document)), document->len);
     if (run.size() < kRunBytes && !handover.ConsumerWaits()) continue;
     if (!HandOver(handover, std::move(run))) return;
     run = Run();
   }
   if (!run.empty() && !HandOver(handover, std::move(run))) return;
-  bson_error_t error;
-  handover.Close(mongoc_cursor_error(cursor, &error) ? Status::Error(error.message) : Status::Ok());
+  handover.Close(cursor.Error());
 }
 
 // The reading thread, stopped and joined on every way out of ReadAhead.
@@ -90,9 +119,12 @@ Status ReadAheadStored(mongoc_cursor_t* cursor, const StoredDocumentTaker& take,
     reader.emplace(cursor, handover);
   } catch (const std::system_error&) {
     // No thread to be had: the same documents, read in turn.
-    return ReadToEnd(cursor, [&take](const bson_t& document) {
-      return take(bson_get_data(&document), document.len);
-    });
+    SizedCursor sized(cursor);
+    const bson_t* document = nullptr;
+    while (sized.Next(&document)) {
+      if (Status taken = take(bson_get_data(document), document->len); !taken.ok()) return taken;
+    }
+    return sized.Error();
   }
   return TakeAll(handover, take);
 }

@@ -19,9 +19,9 @@
 namespace db {
 
 // How far the reading thread may get ahead of the caller, in bytes of memory
-// holding copies of stored documents: the most a server puts in one batch,
-// so that the next batch is fetched while the last one is worked on.
-inline constexpr std::size_t kReadAheadBytes = 16 << 20;
+// holding copies of stored documents: about one batch (batch_size.h), so
+// that the next batch is fetched while the last one is worked on.
+inline constexpr std::size_t kReadAheadBytes = 4 << 20;
 
 // Gives each document of the cursor to take (const bson_t& -> Status), in
 // order, on the calling thread, until the result ends; take's error ends the
@@ -31,7 +31,8 @@ inline constexpr std::size_t kReadAheadBytes = 16 << 20;
 // client it belongs to, are used only by the reading thread until this
 // returns; the reading thread has ended by then, whatever the outcome.
 // aheadBytes bounds the memory the documents in between take (one document
-// goes through however large).
+// goes through however large). Later batches are asked for in the size
+// BatchSizer (batch_size.h) gives.
 template <class Take>
 Status ReadAhead(mongoc_cursor_t* cursor, Take take, std::size_t aheadBytes = kReadAheadBytes);
 

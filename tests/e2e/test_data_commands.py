@@ -5,6 +5,7 @@ tree list."""
 
 import datetime
 import errno
+import json
 import os
 import pathlib
 import subprocess
@@ -364,6 +365,18 @@ def test_dump_reads_every_batch(device, workdir):
                 "| n5   |\n+------+\n")
     assert (outcome.status, outcome.out, outcome.err) == (0, expected, "")
     assert [c["command"] for c in device.recorded_commands()].count("getMore") == 2
+
+
+def test_dump_asks_for_batches_of_about_four_mebibytes(device, workdir):
+    # Six documents of 1.5 MiB: a server left to choose would send the five
+    # after the first in one 7.5 MiB batch; two of them fill 4 MiB.
+    big = [{"_id": i, "blob": "x" * (3 << 19)} for i in range(1, 7)]
+    device.load_fixture("lab", "big", big)
+    device.configure(first_batch_size=1, batch_size=101)
+    outcome = lanscry(workdir, "dump", "-o", "big.json", "lab", "big")
+    assert (outcome.status, outcome.out, outcome.err) == (0, "", "")
+    assert [d["_id"] for d in json.loads((workdir / "big.json").read_text())] == [1, 2, 3, 4, 5, 6]
+    assert [c["command"] for c in device.recorded_commands()].count("getMore") == 3
 
 
 @pytest.mark.parametrize("output", [[], ["-o", "partial.json"]])

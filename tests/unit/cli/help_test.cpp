@@ -58,5 +58,36 @@ TEST(EnumOption, RejectsUnknownNamesAndKeepsValue) {
   EXPECT_EQ(option.Text(), "csv");
 }
 
+struct PaddingCase {
+  std::vector<std::string> names;  // the children of one command
+  size_t width;
+};
+
+class NamePaddingTest : public testing::TestWithParam<PaddingCase> {};
+
+// Names are padded to the longest among the siblings, but to at least 11.
+TEST_P(NamePaddingTest, LongestSiblingButAtLeastEleven) {
+  Command root("tool", "a tool");
+  std::vector<Command*> children;
+  for (const std::string& name : GetParam().names) {
+    children.push_back(&root.AddChild(std::make_unique<Command>(name, "about " + name)));
+  }
+  for (const Command* child : children) EXPECT_EQ(child->NamePadding(), GetParam().width);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, NamePaddingTest,
+                         testing::Values(PaddingCase{{"a"}, 11},
+                                         PaddingCase{{"ten-chars0", "b"}, 11},
+                                         PaddingCase{{"eleven-char", "b"}, 11},
+                                         PaddingCase{{"twelve-chars", "b"}, 12},
+                                         PaddingCase{{"b", "generate-fig-spec"}, 17}));
+
+TEST(NamePadding, HiddenSiblingsCount) {
+  Command root("tool", "a tool");
+  Command& shown = root.AddChild(std::make_unique<Command>("shown", "shown"));
+  root.AddChild(std::make_unique<Command>("hidden-twelve", "hidden")).hidden = true;
+  EXPECT_EQ(shown.NamePadding(), 13u);
+}
+
 }  // namespace
 }  // namespace cli

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace cli {
 namespace {
 
@@ -18,6 +20,25 @@ TEST(QuoteLetter, UsesSingleQuotes) {
   EXPECT_EQ(QuoteLetter('x'), "'x'");
   EXPECT_EQ(QuoteLetter('\''), "'\\''");
   EXPECT_EQ(QuoteLetter('"'), "'\"'");
+}
+
+// A word goes between backquotes unless it holds a backquote or a control
+// character: C0, DEL or C1.
+TEST(BackquoteList, ControlCharactersAtTheEndsOfTheirRanges) {
+  struct Case {
+    std::string word;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"a\x1f", "\"a\\x1f\""},
+      {"a ", "`a `"},
+      {"a~", "`a~`"},
+      {"a\x7f", "\"a\\x7f\""},
+      {"a\xc2\x80", "\"a\\u0080\""},
+      {"a\xc2\x9f", "\"a\\u009f\""},
+      {"a\xc2\xa0", "`a\xc2\xa0`"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BackquoteList({c.word}), "[" + c.shown + "]") << c.word;
 }
 
 TEST(BackquoteList, FallsBackToDoubleQuotes) {

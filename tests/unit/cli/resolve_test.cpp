@@ -12,11 +12,17 @@ Handler Ok() {
 }
 
 // app with persistent --address/-a (text) and --debug (bool); runnable
-// children clients (-f bool, -o text) and ping; a hidden runnable docs;
-// generate-fig-spec with aliases; and the layer's own help and completion.
+// children clients (-f bool, -o text), devices, dump, list and ping; a hidden
+// runnable docs; generate-fig-spec with aliases; and the layer's own help and
+// completion.
 struct Tree {
   Command root{"app", "root"};
   Tree() {
+    for (const char* name : {"devices", "dump", "list"}) {
+      auto command = std::make_unique<Command>(name, name);
+      command->run = Ok();
+      root.AddChild(std::move(command));
+    }
     root.AddFlag("address", "a", OwnStringValue("x"), "address", true);
     root.AddFlag("debug", "", BoolValue(nullptr), "debug", true);
     auto clients = std::make_unique<Command>("clients", "clients");
@@ -115,7 +121,82 @@ TEST(Levenshtein, CountsEdits) {
   EXPECT_EQ(LevenshteinDistance("dum", "dump"), 1u);
   EXPECT_EQ(LevenshteinDistance("kitten", "sitting"), 3u);
   EXPECT_EQ(LevenshteinDistance("", "abc"), 3u);
+  EXPECT_EQ(LevenshteinDistance("abc", ""), 3u);
+  EXPECT_EQ(LevenshteinDistance("ping", "ping"), 0u);
+  // A swap of two letters is two edits, not one.
+  EXPECT_EQ(LevenshteinDistance("ab", "ba"), 2u);
+  // Bytes, not code points: U+00EF is two bytes.
+  EXPECT_EQ(LevenshteinDistance("p\xc3\xafng", "ping"), 2u);
 }
+
+struct SuggestionCase {
+  const char* word;
+  std::vector<std::string> suggested;  // in the order shown
+};
+
+class SuggestionTable : public testing::TestWithParam<SuggestionCase> {};
+
+TEST_P(SuggestionTable, DistanceTwoOrPrefix) {
+  Tree tree;
+  std::string block;
+  for (const std::string& name : GetParam().suggested) block += "\t" + name + "\n";
+  if (!block.empty()) block = "\n\nDid you mean this?\n" + block;
+  EXPECT_EQ(SuggestionBlock(tree.root, GetParam().word), block);
+}
+
+// Distances are to the available names: clients, completion, devices, dump,
+// generate-fig-spec, list and ping.
+INSTANTIATE_TEST_SUITE_P(
+    Words, SuggestionTable,
+    testing::Values(
+        // At the distance limit and one past it.
+        SuggestionCase{"pong", {"ping"}}, SuggestionCase{"xxng", {"ping"}},
+        SuggestionCase{"xxxg", {}}, SuggestionCase{"pingxx", {"ping"}},
+        SuggestionCase{"pingxxx", {}}, SuggestionCase{"clientsxx", {"clients"}},
+        SuggestionCase{"clientsxxx", {}},
+        SuggestionCase{"generate-fig-spex", {"generate-fig-spec"}},
+        SuggestionCase{"generate-fig-spexxx", {}}, SuggestionCase{"devcies", {"devices"}},
+        // A name that starts with the word, however far it is.
+        SuggestionCase{"p", {"ping"}}, SuggestionCase{"gene", {"generate-fig-spec"}},
+        SuggestionCase{"lis", {"list"}}, SuggestionCase{"dum", {"dump"}},
+        // Only that way round, and only at the start.
+        SuggestionCase{"fig", {"ping"}}, SuggestionCase{"spec", {}},
+        // Several, in name order, whatever their distances.
+        SuggestionCase{"ling", {"list", "ping"}}, SuggestionCase{"c", {"clients", "completion"}},
+        SuggestionCase{"d", {"devices", "dump"}},
+        // Case does not count, for distances and prefixes alike.
+        SuggestionCase{"PXNG", {"ping"}}, SuggestionCase{"PI", {"ping"}},
+        // Each byte of a multi-byte letter is one edit.
+        SuggestionCase{"p\xc3\xafng", {"ping"}}, SuggestionCase{"p\xc3\xafn\xc4\x9f", {}},
+        // Never the help command or a hidden one, however close.
+        SuggestionCase{"hepl", {}}, SuggestionCase{"h", {}}, SuggestionCase{"doc", {}},
+        // Names only: a word close to an alias alone is not suggested.
+        SuggestionCase{"genfigspex", {}}));
+
+struct UnknownCase {
+  Args args;
+  std::string message;
+};
+
+class UnknownCommandTest : public testing::TestWithParam<UnknownCase> {};
+
+TEST_P(UnknownCommandTest, WholeMessage) {
+  Tree tree;
+  Resolution r = Resolve(tree.root, GetParam().args);
+  EXPECT_EQ(r.command, &tree.root);
+  EXPECT_EQ(r.error.message(), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, UnknownCommandTest,
+    testing::Values(
+        UnknownCase{{"pnig"},
+                    "unknown command \"pnig\" for \"app\"\n\nDid you mean this?\n\tping\n"},
+        UnknownCase{{"xyz"}, "unknown command \"xyz\" for \"app\""},
+        UnknownCase{{"d", "ping"},
+                    "unknown command \"d\" for \"app\"\n\nDid you mean this?\n\tdevices\n\tdump\n"},
+        UnknownCase{{"--debug", "say \"hi\"\t"},
+                    "unknown command \"say \\\"hi\\\"\\t\" for \"app\""}));
 
 }  // namespace
 }  // namespace cli

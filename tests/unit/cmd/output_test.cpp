@@ -144,6 +144,37 @@ TEST_F(OutputTest, DestinationsThatCannotBeOpened) {
   EXPECT_TRUE(Names().empty());
 }
 
+// A chain of symlinks to one file is followed as far as the system follows
+// it when opening a path (40 links on Linux), and no further.
+TEST_F(OutputTest, SymlinkChainsEndWhereTheSystemsDo) {
+  for (int links : {40, 41}) {
+    SCOPED_TRACE(testing::Message() << links << " links");
+    const std::string chain = "chain" + std::to_string(links);
+    fs::create_directory(Path(chain));
+    Write(Path(chain + "/target.txt"), "old");
+    for (int i = 0; i < links; ++i) {
+      const std::string next = i + 1 < links ? "link" + std::to_string(i + 1) : "target.txt";
+      fs::create_symlink(next, Path(chain + "/link" + std::to_string(i)));
+    }
+    const std::string start = Path(chain + "/link0");
+    const int fd = ::open(start.c_str(), O_RDONLY);
+    const bool systemFollows = fd >= 0;
+    if (fd >= 0) ::close(fd);
+    EXPECT_EQ(systemFollows, links == 40);
+
+    Output output(start);
+    ASSERT_TRUE(output.Append("new").ok());
+    Status committed = output.Commit();
+    if (systemFollows) {
+      EXPECT_TRUE(committed.ok()) << committed.message();
+      EXPECT_EQ(Read(Path(chain + "/target.txt")), "new");
+    } else {
+      EXPECT_EQ(committed.message(), "open " + start + ": Too many levels of symbolic links");
+      EXPECT_EQ(Read(Path(chain + "/target.txt")), "old");
+    }
+  }
+}
+
 // A destination on a file system that reports the failure only at fsync or
 // close (NFS, quotas): the command fails and the old file stays.
 int FailingSync(int) {

@@ -74,6 +74,12 @@ const GrammarCase kGrammar[] = {
     {"quoted_value_with_blanks", "A=\"  x  \"\n", {{"A", "  x  "}}},
     {"unbalanced_quote_value", "A=\"abc\n", {{"A", "\"abc"}}},
     {"line_at_limit", "A=" + std::string(65533, 'x') + "\n", {{"A", std::string(65533, 'x')}}},
+    {"last_line_at_limit_without_line_feed",
+     "B=1\nA=" + std::string(65533, 'x'),
+     {{"B", "1"}, {"A", std::string(65533, 'x')}}},
+    {"line_at_limit_with_carriage_return",
+     "A=" + std::string(65532, 'x') + "\r\n",
+     {{"A", std::string(65532, 'x')}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DotEnvGrammar, testing::ValuesIn(kGrammar),
@@ -84,6 +90,8 @@ TEST(DotEnvGrammar, FailsWholeFile) {
       "A=1\nNOSEPARATOR\nB=2\n",
       "A=1\n" + std::string(65536, 'x') + "=1\n",
       "A=" + std::string(65534, 'x'),
+      // The carriage return is part of the line the limit applies to.
+      "A=" + std::string(65533, 'x') + "\r\n",
   };
   for (const std::string& text : bad) {
     EXPECT_FALSE(ParseDotEnv(text).ok()) << text.substr(0, 40);
@@ -104,6 +112,23 @@ TEST(DotEnvGrammar, ExpansionIsBounded) {
   EXPECT_EQ(nine.value().at(0).second, std::string(512 * 1024, 'x'));
   EXPECT_FALSE(ParseDotEnv(doublings(10)).ok());
   EXPECT_FALSE(ParseDotEnv(doublings(60)).ok());
+}
+
+// Substitutions may add exactly kMaxDotEnvExpansion bytes, not one more.
+TEST(DotEnvGrammar, ExpansionLimitIsInclusive) {
+  auto copies = [](std::size_t n, std::size_t extra) {
+    std::string text = "A=" + std::string(1024, 'x') + "\n";
+    for (std::size_t i = 0; i < n; ++i) text += "B=$A\n";
+    text += "C=" + std::string(extra, 'y') + "\nD=$C\n";
+    return text;
+  };
+  static_assert(kMaxDotEnvExpansion % 1024 == 0);
+  const std::size_t fill = kMaxDotEnvExpansion / 1024 - 1;
+  Result<EnvPairs> full = ParseDotEnv(copies(fill, 1024));
+  ASSERT_TRUE(full.ok()) << full.status().message();
+  EXPECT_EQ(full.value().back(),
+            (std::pair<std::string, std::string>("D", std::string(1024, 'y'))));
+  EXPECT_FALSE(ParseDotEnv(copies(fill, 1025)).ok());
 }
 
 // A scratch directory as working directory, restored afterwards.

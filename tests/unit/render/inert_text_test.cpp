@@ -66,6 +66,36 @@ INSTANTIATE_TEST_SUITE_P(
         InertCase{"not_utf8", "a\xff\x9b\xc2", "a\\xff\\x9b\\xc2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The first and last code point of each range shown visibly, and the one just
+// outside each end, alone so that one wrong bound fails one case.
+INSTANTIATE_TEST_SUITE_P(
+    RangeEnds, InertTable,
+    testing::Values(
+        InertCase{"nul", std::string("\0", 1), "\\x00"},
+        InertCase{"before_line_feed", "\x09", "\\x09"}, InertCase{"line_feed", "\n", "\n"},
+        InertCase{"after_line_feed", "\x0b", "\\x0b"}, InertCase{"last_c0", "\x1f", "\\x1f"},
+        InertCase{"space", " ", " "}, InertCase{"before_del", "~", "~"},
+        InertCase{"del", "\x7f", "\\x7f"}, InertCase{"first_c1", "\xc2\x80", "\\u0080"},
+        InertCase{"last_c1", "\xc2\x9f", "\\u009f"}, InertCase{"after_c1", "\xc2\xa0", "\xc2\xa0"},
+        InertCase{"before_embeddings", "\xe2\x80\xa9", "\xe2\x80\xa9"},
+        InertCase{"first_embedding", "\xe2\x80\xaa", "\\u202a"},
+        InertCase{"last_override", "\xe2\x80\xae", "\\u202e"},
+        InertCase{"after_overrides", "\xe2\x80\xaf", "\xe2\x80\xaf"},
+        InertCase{"before_isolates", "\xe2\x81\xa5", "\xe2\x81\xa5"},
+        InertCase{"first_isolate", "\xe2\x81\xa6", "\\u2066"},
+        InertCase{"last_isolate", "\xe2\x81\xa9", "\\u2069"},
+        InertCase{"after_isolates", "\xe2\x81\xaa", "\xe2\x81\xaa"},
+        InertCase{"lowest_stray_byte", "\x80", "\\x80"},
+        InertCase{"highest_stray_byte", "\xff", "\\xff"},
+        // SGR parameters are the bytes 0x30 to 0x3B ("0" to ";").
+        InertCase{"sgr_lowest_parameter", "\x1b[0m", "\x1b[0m"},
+        InertCase{"sgr_highest_parameter", "\x1b[;m", "\x1b[;m"},
+        InertCase{"below_sgr_parameters", "\x1b[/m", "\\x1b[/m"},
+        InertCase{"above_sgr_parameters", "\x1b[<m", "\\x1b[<m"},
+        InertCase{"sgr_empty", "\x1b[m", "\x1b[m"},
+        InertCase{"not_sgr_final", "\x1b[1l", "\\x1b[1l"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(InertTable, BoxTableStaysAlignedOnATerminal) {
   const std::vector<Document> docs = {
       {{"name", "\x1b[2Jx"}, {"mac", "m1"}},

@@ -44,6 +44,20 @@ const EndpointCase kCases[] = {
     {"host:2147483647", "root", "host", 2147483647, "host:2147483647"},
     {"host:-2147483648", "root", "host", -2147483647 - 1, "host:-2147483648"},
     {"host:2147483648", "root", "host", 2147483647, "host:2147483647"},
+    // One inside each bound stays as it is; one outside is clamped.
+    {"host:2147483646", "root", "host", 2147483646, "host:2147483646"},
+    {"host:-2147483647", "root", "host", -2147483647, "host:-2147483647"},
+    {"host:-2147483649", "root", "host", -2147483647 - 1, "host:-2147483648"},
+    {"host:+2147483647", "root", "host", 2147483647, "host:2147483647"},
+    // Past 32 bits the number must not wrap, past 64 bits not overflow.
+    {"host:4294967318", "root", "host", 2147483647, "host:2147483647"},
+    {"host:99999999999999999999999999", "root", "host", 2147483647, "host:2147483647"},
+    {"host:-99999999999999999999999999", "root", "host", -2147483647 - 1, "host:-2147483648"},
+    // Many digits are not a large number by themselves.
+    {"host:0000000000000000000000000022", "root", "host", 22, "host:22"},
+    {"host:-0", "root", "host", 0, "host:0"},
+    {"host:+-1", "root", "host", 0, "host:0"},
+    {"host:1-", "root", "host", 0, "host:0"},
     {"host:+", "root", "host", 0, "host:0"},
     {"host: 22", "root", "host", 0, "host:0"},
     {"host:2_2", "root", "host", 0, "host:0"},

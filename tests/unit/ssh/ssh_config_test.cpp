@@ -358,6 +358,25 @@ TEST_F(SshConfigFiles, IncludedFileErrorsNameThatFile) {
   ExpectError("cannot read ssh config " + home_ + "/.ssh/conf.d: Is a directory");
 }
 
+// config includes level1.conf, which includes level2.conf, and so on: sixteen
+// nested Include lines are read, the seventeenth is refused.
+TEST_F(SshConfigFiles, IncludesNestSixteenDeep) {
+  auto chain = [&](int levels) {
+    Write(".ssh/config", "Include level1.conf\n");
+    for (int level = 1; level < levels; ++level) {
+      Write(".ssh/level" + std::to_string(level) + ".conf",
+            "Include level" + std::to_string(level + 1) + ".conf\n");
+    }
+    Write(".ssh/level" + std::to_string(levels) + ".conf", "User deep\n");
+  };
+  chain(16);
+  Result<HostConfig> got = Read("udm");
+  ASSERT_TRUE(got.ok()) << got.status().message();
+  EXPECT_EQ(got.value(), (HostConfig{std::nullopt, "deep", std::nullopt, {}}));
+  chain(17);
+  ExpectError(home_ + "/.ssh/level16.conf line 1: too many nested includes");
+}
+
 TEST_F(SshConfigFiles, IncludingItselfStopsAtTheDepthLimit) {
   Write(".ssh/config", "Include config\n");
   ExpectError(ConfigPath() + " line 1: too many nested includes");

@@ -1,0 +1,133 @@
+// The ends of every range the width of a code point depends on: the control
+// ranges, and each range of East Asian Width property A (ambiguous) as
+// Unicode publishes it, checked against the published file itself rather
+// than against the table built from it.
+#include <gtest/gtest.h>
+#include <utf8proc.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "render/width.h"
+
+namespace render {
+namespace {
+
+struct EdgeCase {
+  char32_t codePoint;
+  int narrow;     // East Asian mode off
+  int eastAsian;  // East Asian mode on
+};
+
+class CodePointWidthEdges : public testing::TestWithParam<EdgeCase> {};
+
+TEST_P(CodePointWidthEdges, Width) {
+  const EdgeCase& c = GetParam();
+  EXPECT_EQ(CodePointWidth(c.codePoint, false), c.narrow);
+  EXPECT_EQ(CodePointWidth(c.codePoint, true), c.eastAsian);
+}
+
+// From EastAsianWidth-15.0.0.txt and the zero-width rules for controls.
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, CodePointWidthEdges,
+    testing::Values(
+        // C0 controls, DEL and C1 controls, and what borders them.
+        EdgeCase{0x00, 0, 0}, EdgeCase{0x1F, 0, 0}, EdgeCase{0x20, 1, 1}, EdgeCase{0x7E, 1, 1},
+        EdgeCase{0x7F, 0, 0}, EdgeCase{0x80, 0, 0}, EdgeCase{0x9F, 0, 0}, EdgeCase{0xA0, 1, 1},
+        // The first ambiguous entry, single entries and a two-entry range.
+        EdgeCase{0xA1, 1, 2}, EdgeCase{0xA2, 1, 1}, EdgeCase{0xA3, 1, 1}, EdgeCase{0xA4, 1, 2},
+        EdgeCase{0xA5, 1, 1}, EdgeCase{0xA6, 1, 1}, EdgeCase{0xA7, 1, 2}, EdgeCase{0xA8, 1, 2},
+        EdgeCase{0xA9, 1, 1}, EdgeCase{0xAC, 1, 1},
+        // The soft hyphen is ambiguous but takes no column in either mode.
+        EdgeCase{0xAD, 0, 0}, EdgeCase{0xAE, 1, 2}, EdgeCase{0xAF, 1, 1},
+        // Ambiguous combining marks stay zero.
+        EdgeCase{0x2FF, 1, 1}, EdgeCase{0x300, 0, 0}, EdgeCase{0x36F, 0, 0}, EdgeCase{0x370, 1, 1},
+        // 2010 alone, then 2013..2016 after two that are not ambiguous.
+        EdgeCase{0x200F, 0, 0}, EdgeCase{0x2010, 1, 2}, EdgeCase{0x2011, 1, 1},
+        EdgeCase{0x2012, 1, 1}, EdgeCase{0x2013, 1, 2}, EdgeCase{0x2016, 1, 2},
+        EdgeCase{0x2017, 1, 1},
+        // Private use: ambiguous, up to the wide compatibility ideographs.
+        EdgeCase{0xE000, 1, 2}, EdgeCase{0xF8FF, 1, 2}, EdgeCase{0xF900, 2, 2},
+        // The two private-use planes; U+10FFFD ends the last range.
+        EdgeCase{0xEFFFF, 1, 1}, EdgeCase{0xF0000, 1, 2}, EdgeCase{0xFFFFD, 1, 2},
+        EdgeCase{0xFFFFE, 1, 1}, EdgeCase{0x100000, 1, 2}, EdgeCase{0x10FFFD, 1, 2},
+        EdgeCase{0x10FFFE, 1, 1}, EdgeCase{0x10FFFF, 1, 1}),
+    [](const auto& info) {
+      char name[16];
+      std::snprintf(name, sizeof name, "U%04X", static_cast<unsigned>(info.param.codePoint));
+      return std::string(name);
+    });
+
+// One line of EastAsianWidth.txt with property A.
+struct AmbiguousEntry {
+  char32_t first;
+  char32_t last;
+};
+
+// Debian's unicode-data package, the same file the build reads.
+constexpr const char* kEastAsianWidthTxt = LANSCRY_EAST_ASIAN_WIDTH_TXT;
+
+std::string Trim(const std::string& text) {
+  const auto begin = text.find_first_not_of(" \t");
+  if (begin == std::string::npos) return "";
+  return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+}
+
+std::vector<AmbiguousEntry> ReadAmbiguousEntries() {
+  std::ifstream file(kEastAsianWidthTxt);
+  std::vector<AmbiguousEntry> entries;
+  std::string line;
+  while (std::getline(file, line)) {
+    line = line.substr(0, line.find('#'));
+    const auto semicolon = line.find(';');
+    if (semicolon == std::string::npos) continue;
+    if (Trim(line.substr(semicolon + 1)) != "A") continue;
+    const std::string range = Trim(line.substr(0, semicolon));
+    const auto dots = range.find("..");
+    const auto first = static_cast<char32_t>(std::stoul(range.substr(0, dots), nullptr, 16));
+    const auto last = dots == std::string::npos
+                          ? first
+                          : static_cast<char32_t>(std::stoul(range.substr(dots + 2), nullptr, 16));
+    entries.push_back({first, last});
+  }
+  return entries;
+}
+
+bool IsAmbiguous(const std::vector<AmbiguousEntry>& entries, char32_t cp) {
+  for (const AmbiguousEntry& entry : entries) {
+    if (cp >= entry.first && cp <= entry.last) return true;
+  }
+  return false;
+}
+
+// The width rules written out: controls and the soft hyphen take none,
+// otherwise the Unicode width, with ambiguous code points of width one
+// taking two in East Asian mode.
+int ExpectedWidth(const std::vector<AmbiguousEntry>& entries, char32_t cp, bool eastAsian) {
+  if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0xAD) return 0;
+  const int width = utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp));
+  return eastAsian && width == 1 && IsAmbiguous(entries, cp) ? 2 : width;
+}
+
+TEST(AmbiguousWidth, EveryPublishedRangeEndAndItsNeighbours) {
+  const std::vector<AmbiguousEntry> entries = ReadAmbiguousEntries();
+  ASSERT_GT(entries.size(), 100u) << "no ambiguous entries read from " << kEastAsianWidthTxt;
+  for (const AmbiguousEntry& entry : entries) {
+    std::vector<char32_t> probes = {entry.first, entry.last};
+    if (entry.first > 0) probes.push_back(entry.first - 1);
+    if (entry.last < 0x10FFFF) probes.push_back(entry.last + 1);
+    for (char32_t cp : probes) {
+      if (cp >= 0xD800 && cp <= 0xDFFF) continue;  // surrogates are never text
+      for (bool eastAsian : {false, true}) {
+        EXPECT_EQ(CodePointWidth(cp, eastAsian), ExpectedWidth(entries, cp, eastAsian))
+            << std::hex << "U+" << static_cast<unsigned>(cp)
+            << (eastAsian ? " in East Asian mode" : "");
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace render
