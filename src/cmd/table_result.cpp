@@ -1,8 +1,10 @@
 #include "cmd/table_result.h"
 
+#include <optional>
+
 #include "cmd/output.h"
 #include "cmd/progress.h"
-#include "db/ip_sort.h"
+#include "db/address_order.h"
 #include "render/render_documents.h"
 #include "render/table_style.h"
 #include "render/width.h"
@@ -18,23 +20,21 @@ Status RunTable(const Program& program, const std::string& database, const std::
   // exist at once while the table is written.
   const std::size_t budget = MemoryBudget() / 2;
   render::DocumentTable table(request.fields, render::EastAsianMode(), terminal, budget);
-  std::vector<db::CompactAddressKey> keys;
+  std::optional<db::AddressOrder> order;
+  if (request.orderBy) order.emplace(*request.orderBy);
   Status retrieved = Status::Ok();
   {
     Progress progress(!program.debug);
     retrieved = program.mongoClient->ForEachDocument(
         database, collection, filter,
         [&](db::Document&& document) {
-          if (request.orderBy) keys.push_back(db::CompactKey(document, *request.orderBy));
+          if (order) order->Add(document);
           return table.AddRow(document);
         },
         [&progress](std::size_t bytes) { progress.Arrived(bytes); });
   }
   if (!retrieved.ok()) return retrieved;
-  if (request.orderBy) {
-    table.SetOrder(db::StableOrder(keys));
-    std::vector<db::CompactAddressKey>().swap(keys);
-  }
+  if (order) table.SetOrder(order->Take());
   Output output(look.output, budget, SystemFileCalls(), program.standardOutput);
   Status written = render::WriteDocumentTable(
       table, look.renderMode, render::TableStyleSpecFor(look.tableStyle), render::ColorOutput(),

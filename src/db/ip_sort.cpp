@@ -131,22 +131,4 @@ void SortByIp(Documents& documents, const std::string& field) {
   documents = std::move(sorted);
 }
 
-CompactAddressKey CompactKey(const Document& document, const std::string& field) {
-  std::string key = AddressKey(document, field);
-  CompactAddressKey compact;
-  if (key.size() == compact.bytes.size()) {
-    compact.address = true;
-    std::copy(key.begin(), key.end(), compact.bytes.begin());
-  }
-  return compact;
-}
-
-std::vector<std::uint32_t> StableOrder(const std::vector<CompactAddressKey>& keys) {
-  std::vector<std::uint32_t> order(keys.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-  std::stable_sort(order.begin(), order.end(),
-                   [&keys](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
-  return order;
-}
-
 }  // namespace db

@@ -46,19 +46,4 @@ class IpSort {
 // Stable sort by IpSort: documents with equal keys keep their order.
 void SortByIp(Documents& documents, const std::string& field);
 
-// AddressKey in 17 bytes, for ordering many rows without keeping their
-// documents: the empty key is the one without an address, and sorts first.
-struct CompactAddressKey {
-  bool address = false;
-  Ip16 bytes{};
-  bool operator<(const CompactAddressKey& other) const {
-    return address != other.address ? !address : bytes < other.bytes;
-  }
-};
-CompactAddressKey CompactKey(const Document& document, const std::string& field);
-
-// Positions 0 .. keys.size()-1 in the order of their keys, equal keys in
-// their own order: the order SortByIp gives the documents the keys came from.
-std::vector<std::uint32_t> StableOrder(const std::vector<CompactAddressKey>& keys);
-
 }  // namespace db

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "db/address_order.h"
 
 namespace db {
 namespace {
@@ -113,10 +117,10 @@ std::vector<std::string> SortedTags(const std::vector<Document>& input) {
   return tags;
 }
 
-Document Tagged(const char* tag, const char* ip) {
+Document Tagged(const std::string& tag, const std::string& ip) {
   return Document{{"n", tag}, {"ip", ip}};
 }
-Document TaggedWithout(const char* tag) {
+Document TaggedWithout(const std::string& tag) {
   return Document{{"n", tag}};
 }
 
@@ -148,12 +152,54 @@ TEST(SortByIp, GroupsInOrderAndTiesKeepRetrievalOrder) {
       "host", "empty", "zoned",     "number",    "leading-zero", "prefix",  "loopback6", "mapped",
       "v4-a", "v4-b",  "missing-1", "broadcast", "missing-2",    "v6-high", "link"};
   EXPECT_EQ(SortedTags(documents), want);
-  // The compact keys give the same order without keeping the documents.
-  std::vector<CompactAddressKey> keys;
-  for (const Document& d : documents) keys.push_back(CompactKey(d, "ip"));
+  // AddressOrder gives the same order without keeping the documents, and
+  // the same again in reverse, where the equal keys come the other way round.
+  for (const bool reversed : {false, true}) {
+    std::vector<Document> rows = documents;
+    std::vector<std::string> expected = SortedTags(rows);
+    if (reversed) {
+      std::reverse(rows.begin(), rows.end());
+      expected = SortedTags(rows);
+    }
+    AddressOrder order("ip");
+    for (const Document& d : rows) order.Add(d);
+    std::vector<std::string> ordered;
+    for (std::uint32_t i : order.Take()) ordered.push_back(rows[i]["n"].get<std::string>());
+    EXPECT_EQ(ordered, expected) << (reversed ? "reversed" : "as given");
+  }
+}
+
+// Many rows with few distinct keys of every kind, so that equal keys meet
+// in both lists and v6 addresses fall between v4 ones: the same order as
+// sorting the documents.
+TEST(AddressOrder, SameOrderAsSortingTheDocuments) {
+  const std::vector<std::string> addresses = {"10.0.0.1",
+                                              "::ffff:10.0.0.1",
+                                              "10.0.0.2",
+                                              "0.0.0.0",
+                                              "255.255.255.255",
+                                              "::1",
+                                              "::",
+                                              "2001:db8::1",
+                                              "::fffe:ffff:ffff",
+                                              "::1:0:0:0",
+                                              "junk",
+                                              "",
+                                              "192.168.1.10",
+                                              "192.168.1.9"};
+  std::mt19937 random(7);
+  std::vector<Document> rows;
+  for (int i = 0; i < 2000; ++i) {
+    const std::size_t pick = random() % (addresses.size() + 1);
+    rows.push_back(pick == addresses.size() ? TaggedWithout(std::to_string(i))
+                                            : Tagged(std::to_string(i), addresses[pick]));
+  }
+  AddressOrder order("ip");
+  for (const Document& d : rows) order.Add(d);
   std::vector<std::string> ordered;
-  for (std::uint32_t i : StableOrder(keys)) ordered.push_back(documents[i]["n"].get<std::string>());
-  EXPECT_EQ(ordered, want);
+  for (std::uint32_t i : order.Take()) ordered.push_back(rows[i]["n"].get<std::string>());
+  EXPECT_EQ(ordered, SortedTags(rows));
+  EXPECT_TRUE(order.Take().empty());  // taken: nothing left
 }
 
 TEST(SortByIp, EmptyAndSingleListsStayUnchanged) {
