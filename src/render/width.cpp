@@ -17,15 +17,16 @@ struct CodePointRange {
 };
 
 #include "ambiguous_width_table.inc"
+#include "wide_width_table.inc"
 
 constexpr char kEscape = '\x1b';
 
-bool IsAmbiguous(char32_t cp) {
-  const auto* end = std::end(kAmbiguousRanges);
+template <std::size_t N>
+bool InRanges(const CodePointRange (&ranges)[N], char32_t cp) {
   const auto* it =
-      std::upper_bound(std::begin(kAmbiguousRanges), end, cp,
+      std::upper_bound(std::begin(ranges), std::end(ranges), cp,
                        [](char32_t c, const CodePointRange& r) { return c < r.first; });
-  return it != std::begin(kAmbiguousRanges) && cp <= (it - 1)->last;
+  return it != std::begin(ranges) && cp <= (it - 1)->last;
 }
 
 // End of the escape sequence starting at pos (one past its 'm'), or pos when
@@ -53,7 +54,10 @@ int CodePointWidth(char32_t cp, bool eastAsian) {
   if (cp < 0x7F) return 1;
   const int width = utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp));
   if (width != 1) return width;
-  return eastAsian && IsAmbiguous(cp) ? 2 : 1;
+  // utf8proc counts code points not yet assigned as one column, even where
+  // the Unicode data gives their whole block two (the CJK blocks and planes).
+  if (InRanges(kWideRanges, cp)) return 2;
+  return eastAsian && InRanges(kAmbiguousRanges, cp) ? 2 : 1;
 }
 
 namespace {

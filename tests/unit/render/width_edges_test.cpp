@@ -1,7 +1,7 @@
 // The ends of every range the width of a code point depends on: the control
-// ranges, and each range of East Asian Width property A (ambiguous) as
-// Unicode publishes it, checked against the published file itself rather
-// than against the table built from it.
+// ranges, and each range of East Asian Width properties A (ambiguous), W
+// (wide) and F (fullwidth) as Unicode publishes them, checked against the
+// published file itself rather than against the tables built from it.
 #include <gtest/gtest.h>
 #include <utf8proc.h>
 
@@ -53,17 +53,27 @@ INSTANTIATE_TEST_SUITE_P(
         // The two private-use planes; U+10FFFD ends the last range.
         EdgeCase{0xEFFFF, 1, 1}, EdgeCase{0xF0000, 1, 2}, EdgeCase{0xFFFFD, 1, 2},
         EdgeCase{0xFFFFE, 1, 1}, EdgeCase{0x100000, 1, 2}, EdgeCase{0x10FFFD, 1, 2},
-        EdgeCase{0x10FFFE, 1, 1}, EdgeCase{0x10FFFF, 1, 1}),
+        EdgeCase{0x10FFFE, 1, 1}, EdgeCase{0x10FFFF, 1, 1},
+        // Wide blocks count two for code points not yet assigned too: the
+        // reserved pair after the compatibility ideographs, the ends of
+        // planes 2 and 3, and what follows them.
+        EdgeCase{0xFA6D, 2, 2}, EdgeCase{0xFA6E, 2, 2}, EdgeCase{0xFA6F, 2, 2},
+        EdgeCase{0x2A6E0, 2, 2}, EdgeCase{0x2FFFD, 2, 2}, EdgeCase{0x2FFFE, 1, 1},
+        EdgeCase{0x3134B, 2, 2}, EdgeCase{0x3FFFD, 2, 2}, EdgeCase{0x3FFFE, 1, 1},
+        // Fullwidth forms, and the halfwidth ones after them.
+        EdgeCase{0xFF00, 1, 1}, EdgeCase{0xFF01, 2, 2}, EdgeCase{0xFF60, 2, 2},
+        EdgeCase{0xFF61, 1, 1}),
     [](const auto& info) {
       char name[16];
       std::snprintf(name, sizeof name, "U%04X", static_cast<unsigned>(info.param.codePoint));
       return std::string(name);
     });
 
-// One line of EastAsianWidth.txt with property A.
-struct AmbiguousEntry {
+// One line of EastAsianWidth.txt.
+struct WidthEntry {
   char32_t first;
   char32_t last;
+  std::string property;  // A, F, H, N, Na or W
 };
 
 // Debian's unicode-data package, the same file the build reads.
@@ -75,46 +85,51 @@ std::string Trim(const std::string& text) {
   return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
 }
 
-std::vector<AmbiguousEntry> ReadAmbiguousEntries() {
+std::vector<WidthEntry> ReadEntries() {
   std::ifstream file(kEastAsianWidthTxt);
-  std::vector<AmbiguousEntry> entries;
+  std::vector<WidthEntry> entries;
   std::string line;
   while (std::getline(file, line)) {
     line = line.substr(0, line.find('#'));
     const auto semicolon = line.find(';');
     if (semicolon == std::string::npos) continue;
-    if (Trim(line.substr(semicolon + 1)) != "A") continue;
     const std::string range = Trim(line.substr(0, semicolon));
     const auto dots = range.find("..");
     const auto first = static_cast<char32_t>(std::stoul(range.substr(0, dots), nullptr, 16));
     const auto last = dots == std::string::npos
                           ? first
                           : static_cast<char32_t>(std::stoul(range.substr(dots + 2), nullptr, 16));
-    entries.push_back({first, last});
+    entries.push_back({first, last, Trim(line.substr(semicolon + 1))});
   }
   return entries;
 }
 
-bool IsAmbiguous(const std::vector<AmbiguousEntry>& entries, char32_t cp) {
-  for (const AmbiguousEntry& entry : entries) {
-    if (cp >= entry.first && cp <= entry.last) return true;
+// The property the file gives cp; N (neutral) for code points it leaves out.
+std::string PropertyOf(const std::vector<WidthEntry>& entries, char32_t cp) {
+  for (const WidthEntry& entry : entries) {
+    if (cp >= entry.first && cp <= entry.last) return entry.property;
   }
-  return false;
+  return "N";
 }
 
-// The width rules written out: controls and the soft hyphen take none,
-// otherwise the Unicode width, with ambiguous code points of width one
-// taking two in East Asian mode.
-int ExpectedWidth(const std::vector<AmbiguousEntry>& entries, char32_t cp, bool eastAsian) {
+// The width rules written out: controls and the soft hyphen take none, and
+// so does what Unicode gives no width (combining and other non-printing code
+// points); wide and fullwidth code points take two, assigned or not, and
+// so do ambiguous ones in East Asian mode; all others one.
+int ExpectedWidth(const std::vector<WidthEntry>& entries, char32_t cp, bool eastAsian) {
   if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0xAD) return 0;
-  const int width = utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp));
-  return eastAsian && width == 1 && IsAmbiguous(entries, cp) ? 2 : width;
+  if (utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp)) == 0) return 0;
+  const std::string property = PropertyOf(entries, cp);
+  if (property == "W" || property == "F") return 2;
+  return eastAsian && property == "A" ? 2 : 1;
 }
 
-TEST(AmbiguousWidth, EveryPublishedRangeEndAndItsNeighbours) {
-  const std::vector<AmbiguousEntry> entries = ReadAmbiguousEntries();
-  ASSERT_GT(entries.size(), 100u) << "no ambiguous entries read from " << kEastAsianWidthTxt;
-  for (const AmbiguousEntry& entry : entries) {
+TEST(PublishedWidths, EveryAmbiguousAndWideRangeEndAndItsNeighbours) {
+  const std::vector<WidthEntry> entries = ReadEntries();
+  ASSERT_GT(entries.size(), 1000u) << "no entries read from " << kEastAsianWidthTxt;
+  int checked = 0;
+  for (const WidthEntry& entry : entries) {
+    if (entry.property != "A" && entry.property != "W" && entry.property != "F") continue;
     std::vector<char32_t> probes = {entry.first, entry.last};
     if (entry.first > 0) probes.push_back(entry.first - 1);
     if (entry.last < 0x10FFFF) probes.push_back(entry.last + 1);
@@ -124,9 +139,11 @@ TEST(AmbiguousWidth, EveryPublishedRangeEndAndItsNeighbours) {
         EXPECT_EQ(CodePointWidth(cp, eastAsian), ExpectedWidth(entries, cp, eastAsian))
             << std::hex << "U+" << static_cast<unsigned>(cp)
             << (eastAsian ? " in East Asian mode" : "");
+        ++checked;
       }
     }
   }
+  EXPECT_GT(checked, 3000);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-# Writes the East Asian ambiguous-width ranges of EastAsianWidth.txt as a C++
-# table of merged, sorted code point ranges.
-#   cmake -DINPUT=<EastAsianWidth.txt> -DOUTPUT=<file.inc> -P gen_ambiguous_width.cmake
+# Writes the code point ranges of EastAsianWidth.txt that have one of the
+# given properties as a C++ table of merged, sorted ranges.
+#   cmake -DINPUT=<EastAsianWidth.txt> -DOUTPUT=<file.inc> -DPROPERTIES=<A|W|F...>
+#         -DTABLE=<name> -DDESCRIPTION=<text> -P gen_width_table.cmake
 if(NOT EXISTS "${INPUT}")
   message(FATAL_ERROR "${INPUT} not found (Debian package unicode-data)")
 endif()
@@ -8,7 +9,8 @@ endif()
 file(STRINGS "${INPUT}" header LIMIT_COUNT 1)
 string(REGEX REPLACE "^# *" "" header "${header}")
 
-file(STRINGS "${INPUT}" lines REGEX "^[0-9A-Fa-f]+(\\.\\.[0-9A-Fa-f]+)? *; *A *(#.*)?$")
+file(STRINGS "${INPUT}" lines
+     REGEX "^[0-9A-Fa-f]+(\\.\\.[0-9A-Fa-f]+)? *; *(${PROPERTIES}) *(#.*)?$")
 
 set(body "")
 set(count 0)
@@ -44,12 +46,12 @@ if(have_range)
   math(EXPR count "${count} + 1")
 endif()
 if(count EQUAL 0)
-  message(FATAL_ERROR "no ambiguous-width ranges found in ${INPUT}")
+  message(FATAL_ERROR "no ranges of ${PROPERTIES} found in ${INPUT}")
 endif()
 
-set(text "// Generated from ${header} by gen_ambiguous_width.cmake; do not edit.
-// East Asian Width property A (ambiguous), merged ranges in ascending order.
-static constexpr CodePointRange kAmbiguousRanges[] = {
+set(text "// Generated from ${header} by gen_width_table.cmake; do not edit.
+// ${DESCRIPTION}, merged ranges in ascending order.
+static constexpr CodePointRange ${TABLE}[] = {
 ${body}};
 ")
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/WriteIfChanged.cmake)
