@@ -26,7 +26,7 @@ void InitLibrary() {
     ::shm_unlink(counters.c_str());
     // A server connection closed under a write must give an error, not
     // kill the process.
-    ::signal(SIGPIPE, SIG_IGN);
+    (void)::signal(SIGPIPE, SIG_IGN);
   });
 }
 
