@@ -1,4 +1,6 @@
 // lanscry: queries a UniFi Dream Machine's database through an SSH tunnel.
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdlib>
 
@@ -13,7 +15,17 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+// Blocks from this size up are mapped on their own and go back to the system
+// when freed. glibc would otherwise raise this threshold to the size of each
+// large block freed (up to 32 MiB), after which blocks such as a table's row
+// index or a database reply come from the heap, which cannot hand back what
+// lies under a block still in use: a long result would then keep tens of
+// megabytes it no longer needs.
+constexpr int kMappedBlockBytes = 1 << 20;
+
 int main(int argc, char** argv) {
+  // Setting the threshold also stops glibc from moving it.
+  (void)mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
   db::InitLibrary();
   // A closed pipe or tunnel socket must surface as a write error, not end
   // the process.

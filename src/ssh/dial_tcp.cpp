@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -76,11 +78,20 @@ Result<int> DialTcp(const Endpoint& server) {
       continue;
     }
     error = ConnectBefore(fd, *a, deadline);
-    if (error == 0) return fd;
+    if (error == 0) {
+      SendAtOnce(fd);
+      return fd;
+    }
     ::close(fd);
     if (error == ETIMEDOUT) break;
   }
   return Status::Error(prefix + (error == ETIMEDOUT ? TimeoutText() : std::strerror(error)));
+}
+
+void SendAtOnce(int fd) {
+  int on = 1;
+  // Only a socket that is not TCP refuses; it has no such delay either.
+  (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 }  // namespace ssh

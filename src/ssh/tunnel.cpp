@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "ssh/dial_tcp.h"
 #include "ssh/pump.h"
 #include "ssh/session.h"
 #include "ssh/user_config.h"
@@ -168,6 +169,7 @@ Status SSHTunnel::Start() {
       error = errno;
       break;
     }
+    SendAtOnce(connection);
     logf("accepted connection from %s", PeerText(connection).c_str());
     std::thread(&SSHTunnel::forward, shared_from_this(), connection).detach();
   }
