@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "base/signals_held.h"
 #include "cmd/terminal_prompter.h"
 #include "ssh/tunnel.h"
 #include "ssh/user_config.h"
@@ -41,8 +42,12 @@ Status PreRun(Program& program, const cli::Command& command) {
   tunnel->Config.prompter = TerminalPrompterIfInteractive();
   if (program.debug) tunnel->Log = ssh::Logger::Stderr();
   // The tunnel serves connections until the process ends; its own threads
-  // keep it alive.
-  std::thread([tunnel] { (void)tunnel->Start(); }).detach();
+  // keep it alive. They start with the signals that remove temporary files
+  // held, which thus always reach this thread.
+  {
+    SignalsHeld held;
+    std::thread([tunnel] { (void)tunnel->Start(); }).detach();
+  }
   // Waiting for the listener (rather than a fixed pause) means the database
   // client never sees a port that is not bound yet.
   Result<int> port = tunnel->WaitListening();

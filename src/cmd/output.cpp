@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/budget_buffer.h"
+#include "base/signals_held.h"
 #include "base/temp_files.h"
 #include "base/write.h"
 
@@ -72,24 +73,6 @@ Result<Destination> Resolve(const std::string& path) {
   }
   return Status::Error("open " + path + ": " + Cause(ELOOP));
 }
-
-// Blocks the signals that remove temporary files while one is being made
-// and registered, so that none can be left between the two.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
-    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
-  }
-  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 // Copies the whole of from (read from its start) to to.
 Status CopyFile(int from, int to) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/signals_held.h"
 #include "db/batch_size.h"
 #include "db/handover.h"
 
@@ -80,7 +81,7 @@ void ReadCursor(mongoc_cursor_t* raw, RunHandover& handover) {
 class ReadingThread {
  public:
   ReadingThread(mongoc_cursor_t* cursor, RunHandover& handover)
-      : handover_(handover), thread_(ReadCursor, cursor, std::ref(handover)) {}
+      : handover_(handover), thread_(Start(cursor, handover)) {}
   ~ReadingThread() {
     handover_.Stop();
     thread_.join();
@@ -89,6 +90,13 @@ class ReadingThread {
   ReadingThread& operator=(const ReadingThread&) = delete;
 
  private:
+  // With the signals that end the program held, so that they always go to
+  // the main thread.
+  static std::thread Start(mongoc_cursor_t* cursor, RunHandover& handover) {
+    SignalsHeld held;
+    return std::thread(ReadCursor, cursor, std::ref(handover));
+  }
+
   RunHandover& handover_;
   std::thread thread_;
 };

@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/signals_held.h"
 #include "ssh/dial_tcp.h"
 #include "ssh/pump.h"
 #include "ssh/session.h"
@@ -171,6 +172,9 @@ Status SSHTunnel::Start() {
     }
     SendAtOnce(connection);
     logf("accepted connection from %s", PeerText(connection).c_str());
+    // Like this thread, with the signals that end the program held: they
+    // are the main thread's to take.
+    SignalsHeld held;
     std::thread(&SSHTunnel::forward, shared_from_this(), connection).detach();
   }
   ::close(fd);
