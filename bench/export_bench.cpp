@@ -1,15 +1,17 @@
 // Measures lanscry's own cost per document on the dump paths, without the
 // network: client records encoded as BSON in memory (the shape of
-// dataset.py's), each converted as the cursor would hand it over, then
-// written as the JSON export or drawn as a box table. Prints documents per
-// second and CPU microseconds per document of each step, best of a few runs.
+// dataset.py's), each handed over as the cursor would, then written as the
+// JSON export or drawn as a box table. Prints documents per second and CPU
+// microseconds per document of each step, best of a few runs.
 //
 //   bench_export [documents] [json|table|all] [output-directory]
 //
-// json: only the export as `dump` runs it; table: only `dump --table` (four
-// columns, box form); all (the default): both. With an output directory,
-// also writes the texts there (export.json, table.txt) so that two builds
-// can be compared byte for byte.
+// json: only the export as `dump` runs it (each record told as events to
+// the JSON writer); table: only `dump --table` (each record converted to a
+// Document, four columns, box form); all (the default): both, and the export
+// the way it ran before events, through a Document per record, to compare.
+// With an output directory, also writes the texts there (export.json,
+// table.txt) so that two builds can be compared byte for byte.
 #include <bson/bson.h>
 #include <sys/resource.h>
 
@@ -24,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/bson_events.h"
 #include "db/document_from_bson.h"
 #include "render/document_table.h"
 #include "render/json_writer.h"
@@ -196,17 +199,34 @@ int main(int argc, char** argv) {
   std::printf("%zu records, %.1f MB of BSON\n", count,
               static_cast<double>(batch.bytes.size()) / 1e6);
 
-  // The JSON export as `dump` runs it: convert, write, drop.
+  // The JSON export as `dump` runs it: each record told as events straight
+  // to the writer.
   std::string json;
+  // The text is kept only to be written out: growing it costs page faults
+  // that `dump` does not pay.
+  const auto keep = [&json, &outputDir](std::string_view block) {
+    if (!outputDir.empty()) json.append(block);
+    return Status::Ok();
+  };
   if (steps != "table") {
-    Measure("convert + JSON export", count, [&] {
+    Measure("JSON export from events", count, [&] {
       json.clear();
-      // The text is kept only to be written out: growing it costs page
-      // faults that `dump` does not pay.
-      render::JsonArrayWriter writer([&json, &outputDir](std::string_view block) {
-        if (!outputDir.empty()) json.append(block);
-        return Status::Ok();
+      render::JsonArrayWriter writer(keep);
+      ForEachRecord(batch, [&](const bson_t& record) {
+        const Status added = writer.AddEvents(
+            [&record](render::ValueEvents& events) { return db::EmitBsonEvents(record, events); });
+        if (!added.ok()) {
+          std::fprintf(stderr, "export failed: %s\n", added.message().c_str());
+          std::exit(1);
+        }
       });
+      (void)writer.Finish();
+    });
+  }
+  // The export as it ran before: convert to a Document, write, drop.
+  if (steps == "all") {
+    Measure("convert + JSON export", count, [&] {
+      render::JsonArrayWriter writer([](std::string_view) { return Status::Ok(); });
       db::BsonConverter converter;
       ForEachRecord(batch, [&](const bson_t& record) {
         render::Document document = Convert(converter, record);

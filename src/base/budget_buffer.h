@@ -11,14 +11,19 @@
 #include <cstddef>
 #include <string>
 
+// Text below this grows as usual: most results are small, and reserving
+// costs address space (and, under a memory checker, time) for every one.
+inline constexpr std::size_t kReserveFrom = std::size_t{1} << 20;
+
 // Budgets above this (set by tests to keep a whole result in memory) grow
 // as usual past it.
 inline constexpr std::size_t kMostReserved = std::size_t{64} << 20;
 
-// Reserves the budget (up to kMostReserved) for text the first time it
-// grows; a no-op afterwards.
+// Before text grows past kReserveFrom, reserves the budget (up to
+// kMostReserved) at once; otherwise leaves it to grow as usual.
 inline void ReserveBudget(std::string& text, std::size_t budget, std::size_t adding) {
-  if (text.size() + adding <= text.capacity()) return;
+  const std::size_t needed = text.size() + adding;
+  if (needed <= text.capacity() || needed < kReserveFrom) return;
   const std::size_t wanted = budget < kMostReserved ? budget : kMostReserved;
-  if (text.capacity() < wanted) text.reserve(wanted);
+  if (text.capacity() < wanted) text.reserve(wanted > needed ? wanted : needed);
 }

@@ -15,8 +15,9 @@ struct DumpOptions {
 };
 
 // The JSON export needs each document only once, in retrieval order: it is
-// turned into text as it arrives and dropped, and the text goes to the
-// output, which holds it in bounded memory until the whole result is in.
+// turned into text as it arrives, straight from the events of its stored
+// bytes (no Document is built), and the text goes to the output, which holds
+// it in bounded memory until the whole result is in.
 Status DumpJson(const Program& program, const std::string& outputPath, const std::string& database,
                 const std::string& collection) {
   Output output(outputPath, MemoryBudget(), SystemFileCalls(), program.standardOutput);
@@ -25,8 +26,9 @@ Status DumpJson(const Program& program, const std::string& outputPath, const std
   Status retrieved = Status::Ok();
   {
     Progress progress(!program.debug);
-    retrieved = program.mongoClient->ForEachDocument(
-        database, collection, db::BsonDocument(), [&json](db::Document&& d) { return json.Add(d); },
+    retrieved = program.mongoClient->ForEachDocumentEvents(
+        database, collection, db::BsonDocument(),
+        [&json](const render::ValueEmitter& emit) { return json.AddEvents(emit); },
         [&progress](std::size_t bytes) { progress.Arrived(bytes); });
   }
   if (!retrieved.ok()) return retrieved;

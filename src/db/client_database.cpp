@@ -26,6 +26,14 @@ class ClientDatabaseImpl : public Database {
     return db::ForEachDocument(handle, filter, sink, arrived);
   }
 
+  Status ForEachDocumentEvents(const std::string& database, const std::string& collection,
+                               const BsonDocument& filter, const DocumentEventsSink& sink,
+                               const ArrivalObserver& arrived) override {
+    if (client_->handle() == nullptr) return Status::Error("client is disconnected");
+    Collection handle(*client_, database, collection);
+    return db::ForEachDocumentEvents(handle, filter, sink, arrived);
+  }
+
   Status Disconnect() override { return client_->Disconnect(); }
 
  private:

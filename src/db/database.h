@@ -35,6 +35,13 @@ class Database {
                                  const BsonDocument& filter, const DocumentSink& sink,
                                  const ArrivalObserver& arrived) = 0;
 
+  // The same documents as ForEachDocument, each given as events, as
+  // ForEachDocumentEvents (find_documents.h) gives them: for the JSON
+  // export, which needs no Document.
+  virtual Status ForEachDocumentEvents(const std::string& database, const std::string& collection,
+                                       const BsonDocument& filter, const DocumentEventsSink& sink,
+                                       const ArrivalObserver& arrived) = 0;
+
   // Ends the connection; afterwards every operation fails.
   virtual Status Disconnect() = 0;
 };

@@ -10,6 +10,7 @@
 #include "db/bson_document.h"
 #include "db/collection.h"
 #include "db/document.h"
+#include "render/value_events.h"
 
 namespace db {
 
@@ -30,6 +31,22 @@ using ArrivalObserver = std::function<void(std::size_t bytes)>;
 // returns. A database or collection that does not exist gives no documents.
 Status ForEachDocument(const Collection& collection, const BsonDocument& filter,
                        const DocumentSink& sink, const ArrivalObserver& arrived = nullptr);
+
+// Takes each document in turn as events: calling emit tells the document to
+// the events given to it (see ForEachDocumentEvents); an error the sink
+// returns ends the walk.
+using DocumentEventsSink = std::function<Status(const render::ValueEmitter& emit)>;
+
+// ForEachDocument without building Documents, for callers that only write
+// each document out: the same find and the same cursor, each document given
+// to sink as it arrives, as the events (bson_events.h) of exactly the values
+// ForEachDocument's Document would hold. A document that cannot be
+// converted makes emit fail with ForEachDocument's message; sink is to
+// return that error, which ends the walk. Otherwise fails as
+// ForEachDocument does.
+Status ForEachDocumentEvents(const Collection& collection, const BsonDocument& filter,
+                             const DocumentEventsSink& sink,
+                             const ArrivalObserver& arrived = nullptr);
 
 // The whole result of ForEachDocument, or its error and no documents.
 Result<Documents> FindDocuments(const Collection& collection, const BsonDocument& filter);

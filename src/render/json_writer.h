@@ -3,14 +3,16 @@
 // U+2029 escaped, invalid UTF-8 replaced by U+FFFD.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "base/status.h"
 #include "render/document.h"
+#include "render/value_events.h"
 
 namespace render {
 
@@ -30,21 +32,35 @@ class JsonArrayWriter {
   // For a terminal, DEL, the C1 controls and the bidi controls inside texts
   // are written as "\uHHHH" escapes too, so that the terminal shows them
   // rather than acts on them; the value is the same.
-  explicit JsonArrayWriter(Sink sink, bool forTerminal = false)
-      : sink_(std::move(sink)), terminal_(forTerminal) {}
+  explicit JsonArrayWriter(Sink sink, bool forTerminal = false);
+  ~JsonArrayWriter();
+  JsonArrayWriter(const JsonArrayWriter&) = delete;
+  JsonArrayWriter& operator=(const JsonArrayWriter&) = delete;
 
   Status Add(const Document& document);
 
-  // Hands on the rest of the text. Call once, after the last Add.
+  // Adds the value that emit tells (value_events.h), written as the events
+  // arrive: the same text as Add of the Document they stand for, without
+  // the Document. The members of each map wait, as text, until the map
+  // ends, then go in key order. When emit fails, nothing of its value is
+  // kept and its error is returned.
+  Status AddEvents(const ValueEmitter& emit);
+
+  // Hands on the rest of the text. Call once, after the last Add or
+  // AddEvents.
   Status Finish();
 
   std::size_t Count() const { return count_; }
 
  private:
+  class Text;  // the block being filled, and how values are written to it
+
+  // Hands the block on once it is full.
+  Status Added();
+
   Sink sink_;
-  std::string block_;
+  std::unique_ptr<Text> text_;
   std::size_t count_ = 0;
-  bool terminal_;
 };
 
 // Appends one value in the same layout, its first line already indented by

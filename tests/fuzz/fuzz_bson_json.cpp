@@ -2,7 +2,11 @@
 // libbson accepts as a document are converted to a Document, written by the
 // JSON writer, and read back. The text must be valid JSON that holds the same
 // values (texts with each bad UTF-8 byte as U+FFFD), and every number must
-// come back bit for bit, the sign of zero included.
+// come back bit for bit, the sign of zero included. The export as `dump`
+// writes it, told as events straight from the bytes, must be the export of
+// the converted Document byte for byte, for a file and for a terminal, and
+// fail with the conversion's error whenever the conversion fails; so must a
+// Document told as events.
 #include <bson/bson.h>
 
 #include <cmath>
@@ -15,8 +19,10 @@
 #include <string_view>
 #include <vector>
 
+#include "db/bson_events.h"
 #include "db/document_from_bson.h"
 #include "render/json_writer.h"
+#include "render/value_events.h"
 
 namespace {
 
@@ -148,18 +154,75 @@ bool WellFormed(const bson_t& bson) {
   return bson_iter_init(&iter, &bson) && Walks(&iter, 0);
 }
 
+// The export of one value, added by add, after a document and before
+// another (so that what a value leaves behind shows), or add's error.
+struct Export {
+  Status status = Status::Ok();
+  std::string text;
+};
+
+template <class Add>
+Export ExportBetween(bool terminal, Add add) {
+  Export out;
+  render::JsonArrayWriter writer(
+      [&out](std::string_view block) {
+        out.text.append(block);
+        return Status::Ok();
+      },
+      terminal);
+  const db::Document neighbour = {{"n", 1.0}};
+  if (!writer.Add(neighbour).ok()) Fail("writing a neighbour failed", "");
+  out.status = add(writer);
+  if (!writer.Add(neighbour).ok() || !writer.Finish().ok()) Fail("writing a neighbour failed", "");
+  return out;
+}
+
+// The export told as events from the stored bytes against the export of
+// the converted Document.
+void CheckEventsExport(const bson_t& bson, const Result<db::Document>& converted) {
+  for (const bool terminal : {false, true}) {
+    const Export byEvents = ExportBetween(terminal, [&bson](render::JsonArrayWriter& writer) {
+      return writer.AddEvents(
+          [&bson](render::ValueEvents& events) { return db::EmitBsonEvents(bson, events); });
+    });
+    const Export byDocument =
+        ExportBetween(terminal, [&converted](render::JsonArrayWriter& writer) {
+          return converted.ok() ? writer.Add(converted.value()) : converted.status();
+        });
+    if (byEvents.status.ok() != byDocument.status.ok() ||
+        byEvents.status.message() != byDocument.status.message()) {
+      Fail("told as events, the document fails otherwise",
+           byEvents.status.message() + " / " + byDocument.status.message());
+    }
+    if (byEvents.text != byDocument.text) {
+      Fail("told as events, the document is written otherwise",
+           byEvents.text + "\n---\n" + byDocument.text);
+    }
+    if (!converted.ok()) continue;
+    const Export byDocumentEvents =
+        ExportBetween(terminal, [&converted](render::JsonArrayWriter& writer) {
+          return writer.AddEvents([&converted](render::ValueEvents& events) {
+            render::EmitEvents(converted.value(), events);
+            return Status::Ok();
+          });
+        });
+    if (byDocumentEvents.text != byDocument.text) {
+      Fail("a Document told as events is written otherwise", byDocumentEvents.text);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bson_t bson;
   if (!bson_init_static(&bson, data, size)) return 0;
-  if (!WellFormed(bson)) {
-    // Whatever the conversion says, it must say it without harm.
-    (void)db::DocumentFromBson(bson);
-    return 0;
-  }
-
   Result<db::Document> converted = db::DocumentFromBson(bson);
+  CheckEventsExport(bson, converted);
+  // Whatever the conversion says of bytes that are not well-formed, it must
+  // say it without harm.
+  if (!WellFormed(bson)) return 0;
+
   if (!converted.ok()) Fail("a valid document did not convert", converted.status().message());
   const db::Document& document = converted.value();
   if (!document.is_object()) Fail("not an object", "");

@@ -63,6 +63,22 @@ class FakeDatabase : public db::Database {
     return Status::Ok();
   }
 
+  // The stored Documents told as events: what ForEachDocument gives, the
+  // same way.
+  Status ForEachDocumentEvents(const std::string& database, const std::string& collection,
+                               const db::BsonDocument& filter, const db::DocumentEventsSink& sink,
+                               const db::ArrivalObserver& arrived) override {
+    return ForEachDocument(
+        database, collection, filter,
+        [&sink](db::Document&& document) {
+          return sink([&document](render::ValueEvents& events) {
+            render::EmitEvents(document, events);
+            return Status::Ok();
+          });
+        },
+        arrived);
+  }
+
   Status Disconnect() override { return Status::Ok(); }
 };
 
