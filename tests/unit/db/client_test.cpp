@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "../support/closed_port.h"
+
 namespace db {
 namespace {
 
@@ -15,19 +17,6 @@ TEST(Client, UnparsableConnectionStringSaysWhy) {
   Result<std::unique_ptr<Client>> client = Client::Connect("mongodb://127.0.0.1:0/");
   ASSERT_FALSE(client.ok());
   EXPECT_EQ(client.status().message(), "error parsing uri: Invalid host string in URI");
-}
-
-// A loopback port that nothing listens on.
-int ClosedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
 }
 
 TEST(Client, ConnectsLazilyAndPassesPingErrorsOn) {

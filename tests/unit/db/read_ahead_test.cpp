@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/closed_port.h"
 #include "db/client.h"
 #include "db/cursor.h"
 #include "db/handover.h"
@@ -71,20 +72,6 @@ TEST(Handover, StoppingReleasesAWaitingProducer) {
   EXPECT_EQ(batch, 0);
   handover.Stop();
   producer.join();
-}
-
-// A loopback port that nothing listens on: the cursors below never need a
-// server, and must not reach one.
-int ClosedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
 }
 
 class ReadAheadTest : public ::testing::Test {

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "../support/closed_port.h"
+
 namespace ssh {
 namespace {
 
@@ -113,19 +115,6 @@ TEST(SSHTunnel, PortOutOfRangeFailsListening) {
   EXPECT_EQ(started.message(), "listen tcp 127.0.0.1:-1: invalid port");
   Result<int> port = tunnel->WaitListening();
   EXPECT_FALSE(port.ok());
-}
-
-// A loopback port where nothing listens.
-int ClosedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
 }
 
 TEST(SSHTunnel, ConnectFailureComesBackAsAValue) {
