@@ -82,67 +82,12 @@ std::size_t SkipPlainWords(std::string_view text, std::size_t pos) {
   return pos;
 }
 
-// Text on its way to the end of a string. A value's text is made of many
-// small pieces (quotes, indents, keys, punctuation): they are gathered here
-// and appended in blocks, since appending each to the string would cost a
-// library call or two apiece.
-class TextBuffer {
- public:
-  explicit TextBuffer(std::string& out) : out_(out) {}
-  ~TextBuffer() { Flush(); }
-  TextBuffer(const TextBuffer&) = delete;
-  TextBuffer& operator=(const TextBuffer&) = delete;
-
-  void Put(char c) {
-    if (used_ == kSize) Flush();
-    bytes_[used_++] = c;
-  }
-
-  void Put(std::string_view text) {
-    if (text.size() > kSize - used_) return PutLarge(text);
-    std::memcpy(bytes_ + used_, text.data(), text.size());
-    used_ += text.size();
-  }
-
-  void PutSpaces(std::size_t count) {
-    if (count > kSize - used_) {
-      Flush();
-      if (count > kSize) {
-        out_.append(count, ' ');
-        return;
-      }
-    }
-    std::memset(bytes_ + used_, ' ', count);
-    used_ += count;
-  }
-
- private:
-  static constexpr std::size_t kSize = 4096;
-
-  void Flush() {
-    out_.append(bytes_, used_);
-    used_ = 0;
-  }
-
-  // Kept out of Put, which is inlined at each of its many uses.
-  [[gnu::noinline]] void PutLarge(std::string_view text) {
-    Flush();
-    if (text.size() > kSize) {
-      out_.append(text);
-    } else {
-      Put(text);
-    }
-  }
-
-  std::string& out_;
-  char bytes_[kSize];
-  std::size_t used_ = 0;
-};
-
-// The text of a JsonArrayWriter: bytes put at the end through calls as cheap
-// as TextBuffer's, which can also be read back and cut short, since the
-// members of a map told as events are put in key order only once the map
-// ends.
+// The text of a JsonArrayWriter. A value's text is made of many small pieces
+// (quotes, indents, keys, punctuation): they are put at the end of one
+// buffer through calls that are inlined, since appending each to a string
+// would cost a library call or two apiece. The text can also be read back
+// and cut short, since the members of a map told as events are put in key
+// order only once the map ends.
 class Block {
  public:
   Block() { Reallocate(kInitialSize); }
@@ -211,11 +156,10 @@ class Block {
   std::size_t capacity_ = 0;
 };
 
-// Writes values in the export's layout to Out (a TextBuffer or a Block).
-template <class Out>
+// Writes values in the export's layout to a Block.
 class JsonText {
  public:
-  JsonText(Out& out, bool terminal)
+  JsonText(Block& out, bool terminal)
       : text_(out), actions_(terminal ? kTerminalActions : kFileActions), terminal_(terminal) {}
 
   // What goes before a document of the top-level array: the array's opening
@@ -396,7 +340,7 @@ class JsonText {
     text_.Put(std::string_view(escape, sizeof escape));
   }
 
-  Out& text_;
+  Block& text_;
   const ByteActions& actions_;
   const bool terminal_;
   std::string number_;  // a number's text, before it is put
@@ -640,7 +584,7 @@ class JsonEvents final : public ValueEvents {
   };
 
   Block& out_;
-  JsonText<Block> json_;
+  JsonText json_;
   std::size_t depth_ = 0;        // of the value being told
   std::vector<Container> open_;  // outermost first
   std::vector<Member> members_;  // of the open maps, outermost first
@@ -672,27 +616,23 @@ class JsonArrayWriter::Text {
   }
 
   Block block;
-  JsonText<Block> json;
+  JsonText json;
   JsonEvents events;
 };
 
 void AppendJson(std::string& out, const Document& value, std::size_t depth, bool terminal) {
-  TextBuffer buffer(out);
-  JsonText<TextBuffer>(buffer, terminal).Value(value, depth);
+  Block block;
+  JsonText(block, terminal).Value(value, depth);
+  out.append(block.View());
 }
 
 std::string WriteJson(const std::vector<Document>& documents) {
   if (documents.empty()) return std::string(kNoDocuments);
-  std::string out;
-  out.reserve(documents.size() * 256);
-  {
-    // The text is in out once buffer has put its last piece, when it ends.
-    TextBuffer buffer(out);
-    JsonText<TextBuffer> json(buffer, false);
-    for (std::size_t i = 0; i < documents.size(); ++i) json.Element(documents[i], i == 0);
-  }
-  out.append(kEnd);
-  return out;
+  Block block;
+  JsonText json(block, false);
+  for (std::size_t i = 0; i < documents.size(); ++i) json.Element(documents[i], i == 0);
+  block.Put(kEnd);
+  return std::string(block.View());
 }
 
 JsonArrayWriter::JsonArrayWriter(Sink sink, bool forTerminal)
