@@ -30,13 +30,7 @@ Ip16 MappedAddress(std::uint64_t entry) {
 
 void AddressOrder::Add(const Document& document) {
   const std::uint32_t position = rows_++;
-  std::optional<Ip16> address;
-  const auto found = document.find(field_);
-  if (found == document.end()) {
-    address = ParseIp("255.255.255.255");  // an absent field sorts as the last IPv4 address
-  } else if (found->is_string()) {
-    address = ParseIp(found->get_ref<const std::string&>());
-  }
+  const std::optional<Ip16> address = AddressOf(document, field_);
   if (!address) {
     withoutAddress_.push_back(position);
   } else if (IsMapped(*address)) {

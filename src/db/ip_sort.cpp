@@ -108,11 +108,15 @@ std::optional<Ip16> ParseIp(std::string_view text) {
   return address;
 }
 
-std::string AddressKey(const Document& document, const std::string& field) {
+std::optional<Ip16> AddressOf(const Document& document, const std::string& field) {
   auto found = document.find(field);
-  if (found == document.end()) return KeyOf(*ParseIp("255.255.255.255"));
-  if (!found->is_string()) return std::string();
-  std::optional<Ip16> address = ParseIp(found->get_ref<const std::string&>());
+  if (found == document.end()) return ParseIp("255.255.255.255");
+  if (!found->is_string()) return std::nullopt;
+  return ParseIp(found->get_ref<const std::string&>());
+}
+
+std::string AddressKey(const Document& document, const std::string& field) {
+  std::optional<Ip16> address = AddressOf(document, field);
   return address ? KeyOf(*address) : std::string();
 }
 

@@ -27,6 +27,11 @@ using Ip16 = std::array<uint8_t, 16>;
 // nullopt for anything else.
 std::optional<Ip16> ParseIp(std::string_view text);
 
+// The address a document's field stands for in the ordering: the field's
+// address, 255.255.255.255 when the field is absent, nullopt when it holds
+// anything that is not an address text.
+std::optional<Ip16> AddressOf(const Document& document, const std::string& field);
+
 // The ordering key of a document: 16 bytes or empty, as described above.
 std::string AddressKey(const Document& document, const std::string& field);
 
