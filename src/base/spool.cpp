@@ -1,31 +1,19 @@
 #include "base/spool.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "base/budget_buffer.h"
+#include "base/temp_files.h"
 #include "base/write.h"
 
 namespace {
 
 // Appends past the budget are gathered into writes of about this size.
 constexpr std::size_t kWriteBlock = 1 << 20;
-
-int UnnamedFile() {
-  const char* tmpdir = std::getenv("TMPDIR");
-  std::string dir = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  std::string name = dir + "/lanscry-XXXXXX";
-  fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd >= 0) ::unlink(name.c_str());
-  return fd;
-}
 
 }  // namespace
 
@@ -50,7 +38,7 @@ Result<std::uint64_t> Spool::Append(std::string_view bytes) {
 }
 
 Status Spool::Spill() {
-  file_ = UnnamedFile();
+  file_ = UnnamedTemporaryFile();
   if (file_ < 0) {
     return Status::Error("write: cannot make a temporary file: " +
                          std::string(std::strerror(errno)));

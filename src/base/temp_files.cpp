@@ -1,12 +1,17 @@
 #include "base/temp_files.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+
+#include "base/signals_held.h"
 
 namespace {
 
@@ -65,4 +70,16 @@ TempFileRegistration::~TempFileRegistration() {
   if (slot_ < 0) return;
   std::lock_guard<std::mutex> lock(gClaim);
   gSlots[slot_].used.store(false, std::memory_order_release);
+}
+
+int UnnamedTemporaryFile() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string dir = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string name = dir + "/lanscry-XXXXXX";
+  SignalsHeld held;
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(name.c_str());
+  return fd;
 }

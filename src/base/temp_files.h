@@ -19,3 +19,10 @@ class TempFileRegistration {
  private:
   int slot_;
 };
+
+// A new temporary file that has no name, so that nothing is left behind
+// however the process ends: O_TMPFILE in $TMPDIR (or /tmp), or where that is
+// not supported, a file made there and unlinked at once (with the signals
+// above held in between). Open for reading and writing, close-on-exec; -1
+// with errno set when no file can be made.
+int UnnamedTemporaryFile();

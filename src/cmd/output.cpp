@@ -159,7 +159,7 @@ class Output::Impl {
   Status OpenTemporary() {
     if (Status s = Resolved(); !s.ok()) return s;
     if (destination_->kind == Destination::kStream) {
-      file_ = UnnamedTemporary();
+      file_ = UnnamedTemporaryFile();
       if (file_ < 0) return Status::Error("write: cannot make a temporary file: " + Cause());
     } else {
       std::string name =
@@ -171,18 +171,6 @@ class Output::Impl {
       registration_ = std::make_unique<TempFileRegistration>(tempPath_);
     }
     return Flush();
-  }
-
-  static int UnnamedTemporary() {
-    const char* tmpdir = std::getenv("TMPDIR");
-    std::string dir = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
-    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-    std::string name = dir + "/lanscry-XXXXXX";
-    SignalsHeld held;
-    fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd >= 0) ::unlink(name.c_str());
-    return fd;
   }
 
   Status Flush() {
