@@ -23,9 +23,16 @@
 // megabytes it no longer needs.
 constexpr int kMappedBlockBytes = 1 << 20;
 
+// Free memory at the top of a heap is kept up to this size. glibc's default
+// (128 KiB) gives back the pages of each database reply as soon as it is
+// freed, and the system must zero new ones for the next: a long result read
+// in batches of half a megabyte then spent a fifth of its time there.
+constexpr int kKeptFreeBytes = 8 << 20;
+
 int main(int argc, char** argv) {
-  // Setting the threshold also stops glibc from moving it.
+  // Setting the thresholds also stops glibc from moving them.
   (void)mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
+  (void)mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
   db::InitLibrary();
   // A closed pipe or tunnel socket must surface as a write error, not end
   // the process.

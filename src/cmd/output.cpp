@@ -131,6 +131,10 @@ class Output::Impl {
       }
       if (Status s = OpenTemporary(); !s.ok()) return s;
     }
+    // A piece of a block or more goes to the file as it is: gathered first,
+    // it would be copied, and each copy past the block size would take new
+    // memory.
+    if (pending_.empty() && text.size() >= kWriteBlock) return WriteAll(file_, text);
     pending_.append(text);
     return pending_.size() >= kWriteBlock ? Flush() : Status::Ok();
   }

@@ -4,9 +4,15 @@
 // Unless asked for fewer documents, a server fills every batch after the
 // first up to 16 MiB, and libmongoc holds a reply twice while it is read (the
 // bytes received and a copy it reads the documents from): 32 MiB for a
-// client that otherwise needs a few. Replies of a few megabytes keep a dump
-// of any size in bounded memory, and still take long enough to send that the
-// round trip between them costs little.
+// client that otherwise needs a few. Replies under half a megabyte keep both
+// below the allocator's threshold for mapping blocks on their own (main.cpp),
+// so each reply is read into the memory the last one left: a larger reply
+// gets newly mapped pages, which the system zeroes, for every batch (a third
+// of the processor time of a long dump went there). The reading thread asks
+// for the next batch while the last one is converted, so on a local network
+// the round trip between batches costs little; over a link with a long
+// round trip it bounds the rate at one batch per round trip (about 15 MB/s
+// at 30 ms).
 #pragma once
 
 #include <cstddef>
@@ -14,7 +20,7 @@
 
 namespace db {
 
-inline constexpr std::size_t kBatchBytes = 4 << 20;
+inline constexpr std::size_t kBatchBytes = 448 << 10;
 
 class BatchSizer {
  public:

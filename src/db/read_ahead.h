@@ -19,8 +19,8 @@
 namespace db {
 
 // How far the reading thread may get ahead of the caller, in bytes of memory
-// holding copies of stored documents: about one batch (batch_size.h), so
-// that the next batch is fetched while the last one is worked on.
+// holding copies of stored documents: several batches (batch_size.h), so
+// that the next batches are fetched while the last one is worked on.
 inline constexpr std::size_t kReadAheadBytes = 4 << 20;
 
 // Gives each document of the cursor to take (const bson_t& -> Status), in

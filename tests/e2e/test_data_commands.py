@@ -367,10 +367,10 @@ def test_dump_reads_every_batch(device, workdir):
     assert [c["command"] for c in device.recorded_commands()].count("getMore") == 2
 
 
-def test_dump_asks_for_batches_of_about_four_mebibytes(device, workdir):
-    # Six documents of 1.5 MiB: a server left to choose would send the five
-    # after the first in one 7.5 MiB batch; two of them fill 4 MiB.
-    big = [{"_id": i, "blob": "x" * (3 << 19)} for i in range(1, 7)]
+def test_dump_asks_for_batches_of_about_half_a_mebibyte(device, workdir):
+    # Six documents of 192 KiB: a server left to choose would send the five
+    # after the first in one batch; two of them fill the 448 KiB asked for.
+    big = [{"_id": i, "blob": "x" * (3 << 16)} for i in range(1, 7)]
     device.load_fixture("lab", "big", big)
     device.configure(first_batch_size=1, batch_size=101)
     outcome = lanscry(workdir, "dump", "-o", "big.json", "lab", "big")

@@ -17,7 +17,7 @@ struct SizeCase {
 
 class BatchSizeTest : public testing::TestWithParam<SizeCase> {};
 
-TEST_P(BatchSizeTest, DocumentsThatFillFourMebibytes) {
+TEST_P(BatchSizeTest, DocumentsThatFillHalfAMebibyte) {
   const SizeCase& c = GetParam();
   BatchSizer sizer;
   for (std::size_t i = 0; i < c.documents; ++i) sizer.Seen(c.bytesEach);
@@ -28,13 +28,13 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BatchSizeTest,
                          testing::Values(
                              // Nothing seen: the server's own size stays.
                              SizeCase{"nothing_seen", 0, 0, 0},
-                             // 4194304 / 1000 = 4194.3
-                             SizeCase{"client_records", 101, 1000, 4194},
-                             SizeCase{"exactly_the_batch", 1, 4 << 20, 1},
+                             // 458752 / 1000 = 458.752
+                             SizeCase{"client_records", 101, 1000, 458},
+                             SizeCase{"exactly_the_batch", 1, 448 << 10, 1},
                              // Larger than a batch: still one at a time.
                              SizeCase{"larger_than_a_batch", 3, 16 << 20, 1},
-                             // The smallest document, five bytes: 4194304 / 5 = 838860.8
-                             SizeCase{"smallest_documents", 10, 5, 838860}),
+                             // The smallest document, five bytes: 458752 / 5 = 91750.4
+                             SizeCase{"smallest_documents", 10, 5, 91750}),
                          [](const testing::TestParamInfo<SizeCase>& info) {
                            return info.param.name;
                          });
@@ -43,24 +43,24 @@ TEST(BatchSizer, TheAverageOfMixedSizes) {
   BatchSizer sizer;
   sizer.Seen(500);
   sizer.Seen(1500);
-  // 4194304 * 2 / 2000 = 4194.3
-  EXPECT_EQ(sizer.Documents(), 4194u);
+  // 458752 * 2 / 2000 = 458.752
+  EXPECT_EQ(sizer.Documents(), 458u);
 }
 
 TEST(BatchSizer, AsksAgainOnlyWhenAnEighthAway) {
   BatchSizer sizer;
   EXPECT_FALSE(sizer.Drifted(0));                // nothing seen: nothing to ask
-  for (int i = 0; i < 8; ++i) sizer.Seen(1024);  // 4096 documents fill a batch
-  ASSERT_EQ(sizer.Documents(), 4096u);
+  for (int i = 0; i < 8; ++i) sizer.Seen(1024);  // 448 documents fill a batch
+  ASSERT_EQ(sizer.Documents(), 448u);
   EXPECT_TRUE(sizer.Drifted(0));  // never asked
-  EXPECT_FALSE(sizer.Drifted(4096));
-  // 4096 is within an eighth of 3641 (7/8 of 4096 is 3584; 9/8 of 3641 is
-  // 4096.1) but not of 3640 (9/8 of it is 4095).
-  EXPECT_FALSE(sizer.Drifted(3641));
-  EXPECT_TRUE(sizer.Drifted(3640));
-  // ... and of 4681 (7/8 of it is 4095.9) but not of 4682 (4096.75).
-  EXPECT_FALSE(sizer.Drifted(4681));
-  EXPECT_TRUE(sizer.Drifted(4682));
+  EXPECT_FALSE(sizer.Drifted(448));
+  // 448 is within an eighth of 399 (9/8 of it is 448.875) but not of 398
+  // (447.75).
+  EXPECT_FALSE(sizer.Drifted(399));
+  EXPECT_TRUE(sizer.Drifted(398));
+  // ... and of 512 (7/8 of it is 448) but not of 513 (448.875).
+  EXPECT_FALSE(sizer.Drifted(512));
+  EXPECT_TRUE(sizer.Drifted(513));
 }
 
 }  // namespace
