@@ -1,6 +1,8 @@
 #include "ssh/pump.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -206,7 +208,18 @@ class Pumper {
     short socketEvents =
         static_cast<short>((wants.socketIn ? POLLIN : 0) | (wants.socketOut ? POLLOUT : 0));
     if (socketEvents != 0) fds[count++] = {socket_, socketEvents, 0};
-    if (wants.session) fds[count++] = {ssh_get_fd(session_), POLLIN, 0};
+    if (wants.session) {
+      const int fd = ssh_get_fd(session_);
+      // An SSH server that forwards without TCP_NODELAY holds the short
+      // last packet of a reply until what it sent before is acknowledged,
+      // and the kernel delays that acknowledgement (up to 40 ms) while this
+      // side has nothing to send: once request and reply settle into turns,
+      // every round trip paid it. Quick acknowledgement is not kept by the
+      // kernel, so it is asked for before each wait.
+      const int on = 1;
+      (void)::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+      fds[count++] = {fd, POLLIN, 0};
+    }
     if (count == 0) return false;
     while (::poll(fds, count, -1) < 0) {
       if (errno != EINTR) return false;
