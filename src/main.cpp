@@ -26,8 +26,10 @@ constexpr int kMappedBlockBytes = 1 << 20;
 // Free memory at the top of a heap is kept up to this size. glibc's default
 // (128 KiB) gives back the pages of each database reply as soon as it is
 // freed, and the system must zero new ones for the next: a long result read
-// in batches of half a megabyte then spent a fifth of its time there.
-constexpr int kKeptFreeBytes = 8 << 20;
+// in batches of half a megabyte then spent a fifth of its time there. Each
+// thread's heap may keep this much, so more would raise the peak (8 MiB
+// added several megabytes to that of a large table).
+constexpr int kKeptFreeBytes = 4 << 20;
 
 int main(int argc, char** argv) {
   // Setting the thresholds also stops glibc from moving them.
