@@ -130,7 +130,8 @@ class DeviceClient:
         return list(self.command("sandboxRecorded", clear=clear)["finds"])
 
     def recorded_commands(self, clear=False):
-        """Every non-control command since the last reset: db, command name, connection."""
+        """Every non-control command since the last reset: db, command name, connection
+        (and batchSize, for a getMore that asks for one)."""
         return list(self.command("sandboxRecorded", clear=clear)["commands"])
 
     # -- fail points -----------------------------------------------------------------

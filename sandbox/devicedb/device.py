@@ -86,7 +86,10 @@ class Device:
         handler = self.handlers.get(name)
         if not name.startswith("sandbox"):
             with self.lock:
-                self.commands.append({"db": db, "command": name, "connection": conn.id})
+                entry = {"db": db, "command": name, "connection": conn.id}
+                if name == "getMore" and "batchSize" in cmd:
+                    entry["batchSize"] = cmd["batchSize"]
+                self.commands.append(entry)
         failure = None if name.startswith("sandbox") else self.fail_command.check(name)
         if failure:
             log.info("conn%d fail point hit by %s", conn.id, name)

@@ -1,6 +1,10 @@
 #include "db/read_ahead.h"
 
+#include <time.h>
+
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -33,14 +37,35 @@ bool HandOver(RunHandover& handover, Run run) {
   return handover.Put(std::move(run), held);
 }
 
-// A cursor that asks for later batches of about kBatchBytes as it is read.
+// The time of a clock that is cheap to read (no system call) and precise to
+// a few milliseconds: enough to tell a slow fetch.
+std::chrono::nanoseconds CoarseNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// kSlowFetch, or LANSCRY_TEST_SLOW_FETCH_MS (milliseconds): tests that count
+// batches set it high, so that a busy machine does not grow them.
+std::chrono::nanoseconds SlowFetch() {
+  const char* text = std::getenv("LANSCRY_TEST_SLOW_FETCH_MS");
+  if (text == nullptr || *text == '\0') return kSlowFetch;
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  return *end == '\0' ? std::chrono::milliseconds(value) : kSlowFetch;
+}
+
+// A cursor that asks for later batches of the size BatchSizer gives as it
+// is read.
 class SizedCursor {
  public:
-  explicit SizedCursor(mongoc_cursor_t* cursor) : cursor_(cursor) {}
+  explicit SizedCursor(mongoc_cursor_t* cursor) : cursor_(cursor), sizer_(SlowFetch()) {}
 
   // The next document, as mongoc_cursor_next gives it.
   bool Next(const bson_t** document) {
+    const std::chrono::nanoseconds started = CoarseNow();
     if (!mongoc_cursor_next(cursor_, document)) return false;
+    sizer_.Waited(CoarseNow() - started);
     sizer_.Seen((*document)->len);
     if (sizer_.Drifted(asked_)) {
       asked_ = sizer_.Documents();

@@ -27,11 +27,12 @@ def workdir():
         yield pathlib.Path(path)
 
 
-def lanscry(workdir, *args, umask=None, stdout=subprocess.PIPE):
+def lanscry(workdir, *args, umask=None, stdout=subprocess.PIPE, env=None):
     def set_umask():
         if umask is not None:
             os.umask(umask)
-    completed = subprocess.run([BINARY, *args], env=sandbox_env(), cwd=workdir,
+    completed = subprocess.run([BINARY, *args], env=sandbox_env() if env is None else env,
+                               cwd=workdir,
                                stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
                                preexec_fn=set_umask, timeout=60)
     if completed.stdout is None:
@@ -373,10 +374,28 @@ def test_dump_asks_for_batches_of_about_half_a_mebibyte(device, workdir):
     big = [{"_id": i, "blob": "x" * (3 << 16)} for i in range(1, 7)]
     device.load_fixture("lab", "big", big)
     device.configure(first_batch_size=1, batch_size=101)
-    outcome = lanscry(workdir, "dump", "-o", "big.json", "lab", "big")
+    # A fetch slowed by a busy machine would make the batches larger.
+    env = dict(sandbox_env(), LANSCRY_TEST_SLOW_FETCH_MS="600000")
+    outcome = lanscry(workdir, "dump", "-o", "big.json", "lab", "big", env=env)
     assert (outcome.status, outcome.out, outcome.err) == (0, "", "")
     assert [d["_id"] for d in json.loads((workdir / "big.json").read_text())] == [1, 2, 3, 4, 5, 6]
-    assert [c["command"] for c in device.recorded_commands()].count("getMore") == 3
+    asked = [c.get("batchSize") for c in device.recorded_commands() if c["command"] == "getMore"]
+    assert asked == [2, 2, 2]
+
+
+def test_dump_asks_for_larger_batches_when_fetching_is_slow(device, workdir):
+    # Every getMore answered 100 ms late, as over a long link. Documents of
+    # 65561 bytes: six fill 448 KiB; each slow fetch doubles the bytes asked
+    # for (13, 27, 55) up to 4 MiB (63).
+    docs = [{"_id": i, "blob": "x" * (1 << 16)} for i in range(200)]
+    device.load_fixture("lab", "slow", docs)
+    device.configure(first_batch_size=1, batch_size=101)
+    device.fail_point(["getMore"], mode="alwaysOn", block_ms=100)
+    outcome = lanscry(workdir, "dump", "-o", "slow.json", "lab", "slow")
+    assert (outcome.status, outcome.out, outcome.err) == (0, "", "")
+    assert [d["_id"] for d in json.loads((workdir / "slow.json").read_text())] == list(range(200))
+    asked = [c.get("batchSize") for c in device.recorded_commands() if c["command"] == "getMore"]
+    assert asked == [6, 13, 27, 55, 63, 63]
 
 
 @pytest.mark.parametrize("output", [[], ["-o", "partial.json"]])

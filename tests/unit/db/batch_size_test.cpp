@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -61,6 +62,20 @@ TEST(BatchSizer, AsksAgainOnlyWhenAnEighthAway) {
   // ... and of 512 (7/8 of it is 448) but not of 513 (448.875).
   EXPECT_FALSE(sizer.Drifted(512));
   EXPECT_TRUE(sizer.Drifted(513));
+}
+
+TEST(BatchSizer, SlowFetchesDoubleTheBatchUpToFourMebibytes) {
+  BatchSizer sizer(std::chrono::milliseconds(20));
+  sizer.Waited(std::chrono::seconds(1));         // the first document: connecting, not fetching
+  for (int i = 0; i < 8; ++i) sizer.Seen(1024);  // 448 documents fill 448 KiB
+  sizer.Waited(std::chrono::milliseconds(19));   // not slow
+  ASSERT_EQ(sizer.Documents(), 448u);
+  // 4 MiB holds 4096 documents of 1 KiB.
+  for (std::uint32_t documents : {896u, 1792u, 3584u, 4096u, 4096u}) {
+    sizer.Waited(std::chrono::milliseconds(20));
+    EXPECT_EQ(sizer.Documents(), documents);
+  }
+  EXPECT_EQ(sizer.BatchBytes(), std::size_t{4} << 20);
 }
 
 }  // namespace
