@@ -16,6 +16,7 @@
 #include "base/budget_buffer.h"
 #include "base/signals_held.h"
 #include "base/temp_files.h"
+#include "base/test_setting.h"
 #include "base/write.h"
 
 namespace cmd {
@@ -101,11 +102,7 @@ Status CopyFile(int from, int to) {
 }  // namespace
 
 std::size_t MemoryBudget() {
-  const char* text = std::getenv("LANSCRY_TEST_MEMORY_BUDGET");
-  if (text == nullptr || *text == '\0') return kMemoryBudget;
-  char* end = nullptr;
-  unsigned long long value = std::strtoull(text, &end, 10);
-  return *end == '\0' ? static_cast<std::size_t>(value) : kMemoryBudget;
+  return static_cast<std::size_t>(TestSetting("LANSCRY_TEST_MEMORY_BUDGET", kMemoryBudget));
 }
 
 FileCalls SystemFileCalls() {

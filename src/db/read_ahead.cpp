@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -14,6 +13,7 @@
 #include <utility>
 
 #include "base/signals_held.h"
+#include "base/test_setting.h"
 #include "db/batch_size.h"
 #include "db/handover.h"
 
@@ -48,11 +48,7 @@ std::chrono::nanoseconds CoarseNow() {
 // kSlowFetch, or LANSCRY_TEST_SLOW_FETCH_MS (milliseconds): tests that count
 // batches set it high, so that a busy machine does not grow them.
 std::chrono::nanoseconds SlowFetch() {
-  const char* text = std::getenv("LANSCRY_TEST_SLOW_FETCH_MS");
-  if (text == nullptr || *text == '\0') return kSlowFetch;
-  char* end = nullptr;
-  const unsigned long long value = std::strtoull(text, &end, 10);
-  return *end == '\0' ? std::chrono::milliseconds(value) : kSlowFetch;
+  return std::chrono::milliseconds(TestSetting("LANSCRY_TEST_SLOW_FETCH_MS", kSlowFetch.count()));
 }
 
 // A cursor that asks for later batches of the size BatchSizer gives as it
