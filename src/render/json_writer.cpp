@@ -626,6 +626,12 @@ void AppendJson(std::string& out, const Document& value, std::size_t depth, bool
   out.append(block.View());
 }
 
+void AppendJsonString(std::string& out, std::string_view text, bool terminal) {
+  Block block;
+  JsonText(block, terminal).String(text);
+  out.append(block.View());
+}
+
 std::string WriteJson(const std::vector<Document>& documents) {
   if (documents.empty()) return std::string(kNoDocuments);
   Block block;

@@ -68,4 +68,8 @@ class JsonArrayWriter {
 // JsonArrayWriter.
 void AppendJson(std::string& out, const Document& value, std::size_t depth, bool terminal = false);
 
+// Appends text as a JSON string with the export's escapes (quotes
+// included); terminal as for JsonArrayWriter.
+void AppendJsonString(std::string& out, std::string_view text, bool terminal = false);
+
 }  // namespace render
