@@ -627,9 +627,24 @@ void AppendJson(std::string& out, const Document& value, std::size_t depth, bool
 }
 
 void AppendJsonString(std::string& out, std::string_view text, bool terminal) {
+  JsonStringWriter(terminal).Append(out, text);
+}
+
+class JsonStringWriter::Scratch {
+ public:
+  explicit Scratch(bool terminal) : json(block, terminal) {}
   Block block;
-  JsonText(block, terminal).String(text);
-  out.append(block.View());
+  JsonText json;
+};
+
+JsonStringWriter::JsonStringWriter(bool terminal) : scratch_(std::make_unique<Scratch>(terminal)) {}
+
+JsonStringWriter::~JsonStringWriter() = default;
+
+void JsonStringWriter::Append(std::string& out, std::string_view text) {
+  scratch_->block.CutTo(0);
+  scratch_->json.String(text);
+  out.append(scratch_->block.View());
 }
 
 std::string WriteJson(const std::vector<Document>& documents) {

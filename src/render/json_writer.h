@@ -72,4 +72,20 @@ void AppendJson(std::string& out, const Document& value, std::size_t depth, bool
 // included); terminal as for JsonArrayWriter.
 void AppendJsonString(std::string& out, std::string_view text, bool terminal = false);
 
+// AppendJsonString for writers that put many strings: the scratch space is
+// kept from one string to the next.
+class JsonStringWriter {
+ public:
+  explicit JsonStringWriter(bool terminal = false);
+  ~JsonStringWriter();
+  JsonStringWriter(const JsonStringWriter&) = delete;
+  JsonStringWriter& operator=(const JsonStringWriter&) = delete;
+
+  void Append(std::string& out, std::string_view text);
+
+ private:
+  class Scratch;
+  std::unique_ptr<Scratch> scratch_;
+};
+
 }  // namespace render
