@@ -18,7 +18,9 @@ from bson.codec_options import CodecOptions
 from bson.objectid import ObjectId
 from bson.raw_bson import RawBSONDocument
 
-_DECODE = CodecOptions(document_class=dict, tz_aware=True)
+# Stored texts that are not UTF-8 are matched as their replacement characters
+# rather than ending the command.
+_DECODE = CodecOptions(document_class=dict, tz_aware=True, unicode_decode_error_handler="replace")
 _JSON = json_util.JSONOptions(json_mode=json_util.JSONMode.CANONICAL,
                               document_class=collections.OrderedDict,
                               tz_aware=True)

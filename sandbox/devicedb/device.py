@@ -19,6 +19,7 @@ from pymongo.errors import OperationFailure
 from mongomock import filtering
 
 from . import catalog as catalog_mod
+from . import projection as projection_mod
 from .cursors import CursorTable, take_batch
 from .errors import CommandError, bad_value
 from .failpoint import FailCommand
@@ -169,13 +170,15 @@ class Device:
 
     def _query(self, coll, cmd, flt):
         options = {k: cmd.get(k) for k in ("sort", "projection", "skip")}
+        keep = projection_mod.top_level_fields(options["projection"])
         try:
-            if not any(options.values()):
-                if not flt:
-                    return coll.docs
-                decoded = coll.decoded()
-                return [raw for raw, doc in zip(coll.docs, decoded)
-                        if filtering.filter_applies(flt, doc)]
+            if not options["sort"] and not options["skip"] and (keep or not options["projection"]):
+                docs = coll.docs
+                if flt:
+                    decoded = coll.decoded()
+                    docs = [raw for raw, doc in zip(coll.docs, decoded)
+                            if filtering.filter_applies(flt, doc)]
+                return [projection_mod.project(d, keep) for d in docs] if keep else docs
             cursor = coll.engine().find(flt, options["projection"] or None)
             if options["sort"]:
                 cursor = cursor.sort(list(options["sort"].items()))

@@ -51,6 +51,29 @@ class BooleanValue : public FlagValue {
   bool* target_;
 };
 
+class NonNegativeValue : public FlagValue {
+ public:
+  explicit NonNegativeValue(std::uint64_t* target) : target_(target) {}
+  Status Set(std::string_view text) override {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+      return Status::UsageError("must be a non-negative integer");
+    }
+    std::uint64_t value = 0;
+    for (const char digit : text) {
+      const auto d = static_cast<std::uint64_t>(digit - '0');
+      if (value > (UINT64_MAX - d) / 10) return Status::UsageError("value out of range");
+      value = value * 10 + d;
+    }
+    *target_ = value;
+    return Status::Ok();
+  }
+  std::string Text() const override { return std::to_string(*target_); }
+  std::string TypeName() const override { return "int"; }
+
+ private:
+  std::uint64_t* target_;
+};
+
 }  // namespace
 
 bool FlagValue::DefaultIsZero(const std::string&) const {
@@ -64,6 +87,10 @@ std::unique_ptr<FlagValue> StringValue(std::string* target) {
 
 std::unique_ptr<FlagValue> OwnStringValue(std::string initial) {
   return std::make_unique<TextValue>(std::move(initial));
+}
+
+std::unique_ptr<FlagValue> CountValue(std::uint64_t* target) {
+  return std::make_unique<NonNegativeValue>(target);
 }
 
 std::unique_ptr<FlagValue> BoolValue(bool* target) {

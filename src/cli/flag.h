@@ -2,6 +2,7 @@
 // and the texts that help shows for it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +34,10 @@ std::unique_ptr<FlagValue> StringValue(std::string* target);
 
 // A text value that the flag keeps itself, starting at initial.
 std::unique_ptr<FlagValue> OwnStringValue(std::string initial);
+
+// A count kept in target: a non-negative whole number in decimal digits,
+// shown as type "int".
+std::unique_ptr<FlagValue> CountValue(std::uint64_t* target);
 
 // A boolean value that accepts 1, t, T, TRUE, true, True and their
 // opposites 0, f, F, FALSE, false, False.

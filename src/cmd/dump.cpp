@@ -1,7 +1,10 @@
+#include <memory>
+
 #include "cmd/commands.h"
 #include "cmd/device_command.h"
 #include "cmd/output.h"
 #include "cmd/progress.h"
+#include "cmd/query_flags.h"
 #include "cmd/table_flags.h"
 #include "cmd/table_result.h"
 #include "render/json_writer.h"
@@ -11,29 +14,36 @@ namespace {
 
 struct DumpOptions {
   bool table = false;  // --table
+  bool lines = false;  // --lines
   TableOptions look;
+  QueryOptions query;
 };
 
 // The JSON export needs each document only once, in retrieval order: it is
 // turned into text as it arrives, straight from the events of its stored
 // bytes (no Document is built), and the text goes to the output, which holds
 // it in bounded memory until the whole result is in.
-Status DumpJson(const Program& program, const std::string& outputPath, const std::string& database,
+Status DumpJson(const Program& program, const DumpOptions& options, const std::string& database,
                 const std::string& collection) {
+  const std::string& outputPath = options.look.output;
+  const render::JsonForm form = options.lines ? render::JsonForm::Lines : render::JsonForm::Array;
   Output output(outputPath, MemoryBudget(), SystemFileCalls(), program.standardOutput);
   render::JsonArrayWriter json([&output](std::string_view block) { return output.Append(block); },
-                               GoesToTerminal(outputPath, program.standardOutput));
+                               GoesToTerminal(outputPath, program.standardOutput), form);
   Status retrieved = Status::Ok();
   {
     Progress progress(!program.debug);
     retrieved = program.mongoClient->ForEachDocumentEvents(
-        database, collection, db::BsonDocument(),
+        database, collection, QueryFor(options.query),
         [&json](const render::ValueEmitter& emit) { return json.AddEvents(emit); },
         [&progress](std::size_t bytes) { progress.Arrived(bytes); });
   }
   if (!retrieved.ok()) return retrieved;
   if (Status s = json.Finish(); !s.ok()) return s;
-  if (Status s = output.Append("\n"); !s.ok()) return s;
+  // JSON Lines end in their own line feed.
+  if (form == render::JsonForm::Array) {
+    if (Status s = output.Append("\n"); !s.ok()) return s;
+  }
   return output.Commit();
 }
 
@@ -44,15 +54,25 @@ Status CheckDumpArgs(const DumpOptions& options, const cli::Args& args) {
   if (options.table && args.size() == 2) {
     return Status::UsageError("at least 1 field is required for table output");
   }
+  if (options.table && options.lines) {
+    return Status::UsageError(
+        "--lines is for JSON documents; table rows as JSON Lines: --render jsonl");
+  }
+  if (options.table && !options.query.fields.empty()) {
+    return Status::UsageError("--fields is for JSON documents; a table's fields are its columns");
+  }
   return Status::Ok();
 }
 
 Status RunDump(Program& program, const DumpOptions& options, const cli::Args& args) {
   if (!program.mongoClient) return Status::Error("no database connection");
-  if (!options.table) return DumpJson(program, options.look.output, args[0], args[1]);
+  if (!options.table) return DumpJson(program, options, args[0], args[1]);
   std::vector<std::string> fields(args.begin() + 2, args.end());
-  return RunTable(program, args[0], args[1], db::BsonDocument(),
-                  TableRequest{std::move(fields), std::nullopt}, options.look);
+  // The device sends only the columns (where they are plain field names).
+  db::FindQuery query = QueryFor(options.query);
+  query.projection = ColumnsProjection(fields);
+  return RunTable(program, args[0], args[1], query, TableRequest{std::move(fields), std::nullopt},
+                  options.look);
 }
 
 }  // namespace
@@ -63,7 +83,10 @@ std::unique_ptr<cli::Command> NewDumpCommand(Program& program) {
   // Owned by the handlers, which live as long as the command and its flags.
   auto options = std::make_shared<DumpOptions>();
   command->AddFlag("table", "t", cli::BoolValue(&options->table), "Output as table");
+  command->AddFlag("lines", "", cli::BoolValue(&options->lines),
+                   "Output JSON Lines: one compact document per line");
   AddTableFlags(*command, options->look);
+  AddQueryFlags(*command, options->query);
   command->validateArgs = [options](cli::Command&, const cli::Args& args) {
     return CheckDumpArgs(*options, args);
   };

@@ -17,7 +17,8 @@ struct Listing {
   std::string orderBy;     // the address field
 };
 
-// Retrieves the records the filter selects, sorts them stably by address,
+// Retrieves the records the filter selects (only the fields shown and the
+// address field), sorts them stably by address,
 // renders the table in the selected mode and look and writes it with one
 // line feed. Nothing is written (and no file opened) when retrieval fails.
 Status RunListing(Program& program, const Listing& listing, const TableOptions& table,

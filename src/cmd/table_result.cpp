@@ -5,40 +5,67 @@
 #include "cmd/output.h"
 #include "cmd/progress.h"
 #include "db/address_order.h"
+#include "render/json_rows.h"
 #include "render/render_documents.h"
 #include "render/table_style.h"
 #include "render/width.h"
 
 namespace cmd {
+namespace {
 
-Status RunTable(const Program& program, const std::string& database, const std::string& collection,
-                const db::BsonDocument& filter, const TableRequest& request,
-                const TableOptions& look) {
-  if (!program.mongoClient) return Status::Error("no database connection");
-  const bool terminal = GoesToTerminal(look.output, program.standardOutput);
-  // Half the budget for the rows, half for the text made of them: both
-  // exist at once while the table is written.
-  const std::size_t budget = MemoryBudget() / 2;
-  render::DocumentTable table(request.fields, render::EastAsianMode(), terminal, budget);
+// Rows of either kind (a DocumentTable or JsonRows), filled from the
+// query's documents as they arrive, with the order of their addresses
+// when asked.
+template <class Rows>
+Status FillRows(const Program& program, const std::string& database, const std::string& collection,
+                const db::FindQuery& query, const TableRequest& request, Rows& rows) {
   std::optional<db::AddressOrder> order;
   if (request.orderBy) order.emplace(*request.orderBy);
   Status retrieved = Status::Ok();
   {
     Progress progress(!program.debug);
     retrieved = program.mongoClient->ForEachDocument(
-        database, collection, filter,
+        database, collection, query,
         [&](db::Document&& document) {
           if (order) order->Add(document);
-          return table.AddRow(document);
+          return rows.AddRow(document);
         },
         [&progress](std::size_t bytes) { progress.Arrived(bytes); });
   }
   if (!retrieved.ok()) return retrieved;
-  if (order) table.SetOrder(order->Take());
+  if (order) rows.SetOrder(order->Take());
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status RunTable(const Program& program, const std::string& database, const std::string& collection,
+                const db::FindQuery& query, const TableRequest& request, const TableOptions& look) {
+  if (!program.mongoClient) return Status::Error("no database connection");
+  const bool terminal = GoesToTerminal(look.output, program.standardOutput);
+  // Half the budget for the rows, half for the text made of them: both
+  // exist at once while the table is written.
+  const std::size_t budget = MemoryBudget() / 2;
   Output output(look.output, budget, SystemFileCalls(), program.standardOutput);
-  Status written = render::WriteDocumentTable(
-      table, look.renderMode, render::TableStyleSpecFor(look.tableStyle), render::ColorOutput(),
-      [&output](std::string_view block) { return output.Append(block); });
+  const auto append = [&output](std::string_view block) { return output.Append(block); };
+  if (render::IsJsonMode(look.renderMode)) {
+    const render::JsonForm form = look.renderMode == render::RenderMode::Json
+                                      ? render::JsonForm::Array
+                                      : render::JsonForm::Lines;
+    render::JsonRows rows(request.fields, form, terminal, budget);
+    if (Status s = FillRows(program, database, collection, query, request, rows); !s.ok()) return s;
+    if (Status s = rows.Write(append); !s.ok()) return s;
+    // JSON Lines end in their own line feed.
+    if (form == render::JsonForm::Array) {
+      if (Status s = output.Append("\n"); !s.ok()) return s;
+    }
+    return output.Commit();
+  }
+  render::DocumentTable table(request.fields, render::EastAsianMode(), terminal, budget);
+  if (Status s = FillRows(program, database, collection, query, request, table); !s.ok()) return s;
+  Status written =
+      render::WriteDocumentTable(table, look.renderMode, render::TableStyleSpecFor(look.tableStyle),
+                                 render::ColorOutput(), append);
   if (!written.ok()) return written;
   if (Status s = output.Append("\n"); !s.ok()) return s;
   return output.Commit();

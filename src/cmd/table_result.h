@@ -11,7 +11,7 @@
 #include "base/status.h"
 #include "cmd/program.h"
 #include "cmd/table_flags.h"
-#include "db/bson_document.h"
+#include "db/find_query.h"
 
 namespace cmd {
 
@@ -20,9 +20,10 @@ struct TableRequest {
   std::optional<std::string> orderBy;  // the address field rows are ordered by, if any
 };
 
-// Writes the table in table's form and look to its output path.
+// Writes the table of the query's documents in table's form and look to its
+// output path: a grid of texts (box, CSV, HTML, Markdown) or, in the JSON
+// modes, one object of the fields' values per row.
 Status RunTable(const Program& program, const std::string& database, const std::string& collection,
-                const db::BsonDocument& filter, const TableRequest& request,
-                const TableOptions& table);
+                const db::FindQuery& query, const TableRequest& request, const TableOptions& table);
 
 }  // namespace cmd

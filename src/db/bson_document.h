@@ -26,7 +26,11 @@ class BsonDocument {
   BsonDocument(const BsonDocument&) = delete;
   BsonDocument& operator=(const BsonDocument&) = delete;
 
+  // Another document with the same bytes.
+  BsonDocument Copy() const { return BsonDocument(bson_copy(bson_)); }
+
   const bson_t* get() const { return bson_; }
+  bson_t* get() { return bson_; }
 
   // The document in canonical Extended JSON, which keeps types and field
   // order (for tests and diagnostics).

@@ -19,19 +19,27 @@ class ClientDatabaseImpl : public Database {
   }
 
   Status ForEachDocument(const std::string& database, const std::string& collection,
-                         const BsonDocument& filter, const DocumentSink& sink,
+                         const FindQuery& query, const DocumentSink& sink,
                          const ArrivalObserver& arrived) override {
     if (client_->handle() == nullptr) return Status::Error("client is disconnected");
     Collection handle(*client_, database, collection);
-    return db::ForEachDocument(handle, filter, sink, arrived);
+    return db::ForEachDocument(handle, query, sink, arrived);
   }
 
   Status ForEachDocumentEvents(const std::string& database, const std::string& collection,
-                               const BsonDocument& filter, const DocumentEventsSink& sink,
+                               const FindQuery& query, const DocumentEventsSink& sink,
                                const ArrivalObserver& arrived) override {
     if (client_->handle() == nullptr) return Status::Error("client is disconnected");
     Collection handle(*client_, database, collection);
-    return db::ForEachDocumentEvents(handle, filter, sink, arrived);
+    return db::ForEachDocumentEvents(handle, query, sink, arrived);
+  }
+
+  Status ForEachStoredDocument(const std::string& database, const std::string& collection,
+                               const FindQuery& query, const StoredDocumentSink& sink,
+                               const ArrivalObserver& arrived) override {
+    if (client_->handle() == nullptr) return Status::Error("client is disconnected");
+    Collection handle(*client_, database, collection);
+    return db::ForEachStoredDocument(handle, query, sink, arrived);
   }
 
   Status Disconnect() override { return client_->Disconnect(); }

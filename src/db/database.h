@@ -29,17 +29,23 @@ class Database {
   // The collection names of database, in the server's order.
   virtual Result<std::vector<std::string>> ListCollectionNames(const std::string& database) = 0;
 
-  // Every document of database.collection that filter selects, one at a
+  // Every document of database.collection that the query selects, one at a
   // time, as ForEachDocument (find_documents.h) gives them.
   virtual Status ForEachDocument(const std::string& database, const std::string& collection,
-                                 const BsonDocument& filter, const DocumentSink& sink,
+                                 const FindQuery& query, const DocumentSink& sink,
                                  const ArrivalObserver& arrived) = 0;
 
   // The same documents as ForEachDocument, each given as events, as
   // ForEachDocumentEvents (find_documents.h) gives them: for the JSON
   // export, which needs no Document.
   virtual Status ForEachDocumentEvents(const std::string& database, const std::string& collection,
-                                       const BsonDocument& filter, const DocumentEventsSink& sink,
+                                       const FindQuery& query, const DocumentEventsSink& sink,
+                                       const ArrivalObserver& arrived) = 0;
+
+  // The same documents as the server sent them, as ForEachStoredDocument
+  // (find_documents.h) gives them: for the lossless export.
+  virtual Status ForEachStoredDocument(const std::string& database, const std::string& collection,
+                                       const FindQuery& query, const StoredDocumentSink& sink,
                                        const ArrivalObserver& arrived) = 0;
 
   // Ends the connection; afterwards every operation fails.

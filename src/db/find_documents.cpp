@@ -12,17 +12,18 @@
 namespace db {
 namespace {
 
-// The one find both ways of reading a result run: the filter, no options.
-Cursor Find(const Collection& collection, const BsonDocument& filter) {
-  return Cursor(
-      mongoc_collection_find_with_opts(collection.handle(), filter.get(), nullptr, nullptr));
+// The one find every way of reading a result runs.
+Cursor Find(const Collection& collection, const FindQuery& query) {
+  const std::optional<BsonDocument> options = query.Options();
+  return Cursor(mongoc_collection_find_with_opts(collection.handle(), query.filter.get(),
+                                                 options ? options->get() : nullptr, nullptr));
 }
 
 }  // namespace
 
-Status ForEachDocument(const Collection& collection, const BsonDocument& filter,
+Status ForEachDocument(const Collection& collection, const FindQuery& query,
                        const DocumentSink& sink, const ArrivalObserver& arrived) {
-  Cursor cursor = Find(collection, filter);
+  Cursor cursor = Find(collection, query);
   BsonConverter converter;
   return ReadAhead(cursor.get(), [&sink, &arrived, &converter](const bson_t& raw) {
     if (arrived) arrived(raw.len);
@@ -37,18 +38,32 @@ Status ForEachDocument(const Collection& collection, const BsonDocument& filter,
   });
 }
 
-Status ForEachDocumentEvents(const Collection& collection, const BsonDocument& filter,
+Status ForEachDocumentEvents(const Collection& collection, const FindQuery& query,
                              const DocumentEventsSink& sink, const ArrivalObserver& arrived) {
-  Cursor cursor = Find(collection, filter);
+  Cursor cursor = Find(collection, query);
   return ReadAhead(cursor.get(), [&sink, &arrived](const bson_t& raw) {
     if (arrived) arrived(raw.len);
     return sink([&raw](render::ValueEvents& events) { return EmitBsonEvents(raw, events); });
   });
 }
 
+Status ForEachStoredDocument(const Collection& collection, const FindQuery& query,
+                             const StoredDocumentSink& sink, const ArrivalObserver& arrived) {
+  Cursor cursor = Find(collection, query);
+  return ReadAheadStored(
+      cursor.get(),
+      [&sink, &arrived](const std::uint8_t* bytes, std::size_t size) {
+        if (arrived) arrived(size);
+        return sink(bytes, size);
+      },
+      kReadAheadBytes);
+}
+
 Result<Documents> FindDocuments(const Collection& collection, const BsonDocument& filter) {
+  FindQuery query;
+  query.filter = BsonDocument(bson_copy(filter.get()));
   Documents documents;
-  Status s = ForEachDocument(collection, filter, [&documents](Document&& document) {
+  Status s = ForEachDocument(collection, query, [&documents](Document&& document) {
     documents.push_back(std::move(document));
     return Status::Ok();
   });

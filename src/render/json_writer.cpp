@@ -82,6 +82,21 @@ std::size_t SkipPlainWords(std::string_view text, std::size_t pos) {
   return pos;
 }
 
+// Where the two layouts differ: the indented one puts each item of a
+// container on a line of its own, indented two spaces a level, and a space
+// after each key's colon; the compact one (JSON Lines) puts no white space
+// at all.
+struct Layout {
+  std::string_view firstItem;  // before the first item of a container
+  std::string_view nextItem;   // before each later one
+  std::string_view colon;      // between a key and its value
+  std::string_view lastItem;   // after the last item, before the indent of the closing bracket
+  std::size_t indentUnit;      // spaces per level
+};
+
+constexpr Layout kIndented{"\n", ",\n", ": ", "\n", 2};
+constexpr Layout kCompact{"", ",", ":", "", 0};
+
 // The text of a JsonArrayWriter. A value's text is made of many small pieces
 // (quotes, indents, keys, punctuation): they are put at the end of one
 // buffer through calls that are inlined, since appending each to a string
@@ -159,8 +174,11 @@ class Block {
 // Writes values in the export's layout to a Block.
 class JsonText {
  public:
-  JsonText(Block& out, bool terminal)
-      : text_(out), actions_(terminal ? kTerminalActions : kFileActions), terminal_(terminal) {}
+  JsonText(Block& out, bool terminal, const Layout& layout = kIndented)
+      : text_(out),
+        actions_(terminal ? kTerminalActions : kFileActions),
+        terminal_(terminal),
+        layout_(layout) {}
 
   // What goes before a document of the top-level array: the array's opening
   // bracket or the comma after the document before, then the first line's
@@ -206,7 +224,26 @@ class JsonText {
     }
   }
 
-  void Indent(std::size_t depth) { text_.PutSpaces(2 * depth); }
+  void Indent(std::size_t depth) {
+    if (layout_.indentUnit != 0) text_.PutSpaces(layout_.indentUnit * depth);
+  }
+
+  const Layout& layout() const { return layout_; }
+
+  // A table row as an object: each column a member, in column order,
+  // holding the document's field of that name or null.
+  void Row(const std::vector<std::string>& columns, const Document& document, std::size_t depth) {
+    Container("{}", columns, depth, [&](const std::string& column) {
+      String(column);
+      text_.Put(layout_.colon);
+      const auto found = document.is_object() ? document.find(column) : document.end();
+      if (found == document.end()) {
+        Null();
+      } else {
+        Value(*found, depth + 1);
+      }
+    });
+  }
 
   void Bool(bool value) { text_.Put(value ? std::string_view("true") : std::string_view("false")); }
 
@@ -276,12 +313,12 @@ class JsonText {
     text_.Put(brackets[0]);
     bool first = true;
     for (const auto& item : items) {
-      text_.Put(first ? std::string_view("\n") : std::string_view(",\n"));
+      text_.Put(first ? layout_.firstItem : layout_.nextItem);
       first = false;
       Indent(depth + 1);
       putItem(item);
     }
-    text_.Put('\n');
+    text_.Put(layout_.lastItem);
     Indent(depth);
     text_.Put(brackets[1]);
   }
@@ -293,7 +330,7 @@ class JsonText {
     const Document::object_t& members = object.get_ref<const Document::object_t&>();
     Container("{}", members, depth, [&](const auto& member) {
       String(member.first);
-      text_.Put(": ");
+      text_.Put(layout_.colon);
       Value(member.second, depth + 1);
     });
   }
@@ -343,6 +380,7 @@ class JsonText {
   Block& text_;
   const ByteActions& actions_;
   const bool terminal_;
+  const Layout& layout_;
   std::string number_;  // a number's text, before it is put
 };
 
@@ -373,7 +411,8 @@ std::uint64_t KeyPrefix(std::string_view key) {
 // text. The notes and the scratch space are kept from value to value.
 class JsonEvents final : public ValueEvents {
  public:
-  JsonEvents(Block& out, bool terminal) : out_(out), json_(out, terminal) {}
+  JsonEvents(Block& out, bool terminal, const Layout& layout = kIndented)
+      : out_(out), json_(out, terminal, layout), layout_(layout) {}
   JsonEvents(const JsonEvents&) = delete;
   JsonEvents& operator=(const JsonEvents&) = delete;
 
@@ -396,13 +435,13 @@ class JsonEvents final : public ValueEvents {
       before.end = out_.size();
       if (map.inKeyOrder && !KeyBefore(before, prefix, key)) map.inKeyOrder = false;
     }
-    out_.Put(map.count == 0 ? std::string_view("\n") : std::string_view(",\n"));
+    out_.Put(map.count == 0 ? layout_.firstItem : layout_.nextItem);
     members_.push_back({prefix, keys_.size(), key.size(), out_.size(), 0});
     keys_.Put(key);
     ++map.count;
     json_.Indent(map.depth + 1);
     json_.String(key);
-    out_.Put(": ");
+    out_.Put(layout_.colon);
   }
 
   void EndObject() override {
@@ -484,7 +523,7 @@ class JsonEvents final : public ValueEvents {
     if (open_.empty()) return;
     Container& list = open_.back();
     if (list.object) return;
-    out_.Put(list.count == 0 ? std::string_view("\n") : std::string_view(",\n"));
+    out_.Put(list.count == 0 ? layout_.firstItem : layout_.nextItem);
     ++list.count;
     json_.Indent(list.depth + 1);
   }
@@ -499,7 +538,7 @@ class JsonEvents final : public ValueEvents {
   // The end of a container with items: its closing bracket on a line of
   // its own.
   void Close(const Container& container, char bracket) {
-    out_.Put('\n');
+    out_.Put(layout_.lastItem);
     json_.Indent(container.depth);
     out_.Put(bracket);
   }
@@ -535,7 +574,7 @@ class JsonEvents final : public ValueEvents {
                                  order_[i].prefix == order_[i + 1].prefix &&
                                  KeyOf(member) == KeyOf(members_[order_[i + 1].member]);
       if (replacedLater) continue;
-      scratch_.Put(first ? std::string_view("\n") : std::string_view(",\n"));
+      scratch_.Put(first ? layout_.firstItem : layout_.nextItem);
       first = false;
       scratch_.Put(out_.View(member.text, member.end));
     }
@@ -585,6 +624,7 @@ class JsonEvents final : public ValueEvents {
 
   Block& out_;
   JsonText json_;
+  const Layout& layout_;
   std::size_t depth_ = 0;        // of the value being told
   std::vector<Container> open_;  // outermost first
   std::vector<Member> members_;  // of the open maps, outermost first
@@ -607,9 +647,14 @@ constexpr std::size_t kBlockSize = 1 << 20;
 }  // namespace
 
 // The block being filled and the writers of its two ways in.
+const Layout& LayoutOf(JsonForm form) {
+  return form == JsonForm::Lines ? kCompact : kIndented;
+}
+
 class JsonArrayWriter::Text {
  public:
-  explicit Text(bool terminal) : json(block, terminal), events(block, terminal) {
+  Text(bool terminal, JsonForm form)
+      : json(block, terminal, LayoutOf(form)), events(block, terminal, LayoutOf(form)) {
     // Room for the block and a typical last document, so that the block is
     // seldom reallocated.
     block.Reserve(kBlockSize + kBlockSize / 16);
@@ -656,20 +701,22 @@ std::string WriteJson(const std::vector<Document>& documents) {
   return std::string(block.View());
 }
 
-JsonArrayWriter::JsonArrayWriter(Sink sink, bool forTerminal)
-    : sink_(std::move(sink)), text_(std::make_unique<Text>(forTerminal)) {}
+JsonArrayWriter::JsonArrayWriter(Sink sink, bool forTerminal, JsonForm form)
+    : sink_(std::move(sink)), form_(form), text_(std::make_unique<Text>(forTerminal, form)) {}
 
 JsonArrayWriter::~JsonArrayWriter() = default;
 
 Status JsonArrayWriter::Add(const Document& document) {
-  text_->json.Element(document, count_++ == 0);
+  if (form_ == JsonForm::Array) text_->json.ElementStart(count_ == 0);
+  text_->json.Value(document, form_ == JsonForm::Array ? 1 : 0);
+  ++count_;
   return Added();
 }
 
 Status JsonArrayWriter::AddEvents(const ValueEmitter& emit) {
   const std::size_t before = text_->block.size();
-  text_->json.ElementStart(count_ == 0);
-  text_->events.Begin(1);
+  if (form_ == JsonForm::Array) text_->json.ElementStart(count_ == 0);
+  text_->events.Begin(form_ == JsonForm::Array ? 1 : 0);
   if (Status emitted = emit(text_->events); !emitted.ok()) {
     text_->block.CutTo(before);
     return emitted;
@@ -680,6 +727,7 @@ Status JsonArrayWriter::AddEvents(const ValueEmitter& emit) {
 
 Status JsonArrayWriter::Added() {
   Block& block = text_->block;
+  if (form_ == JsonForm::Lines) block.Put('\n');
   if (block.size() < kBlockSize) return Status::Ok();
   Status taken = sink_(block.View());
   block.CutTo(0);
@@ -687,12 +735,22 @@ Status JsonArrayWriter::Added() {
 }
 
 Status JsonArrayWriter::Finish() {
-  if (count_ == 0) return sink_(kNoDocuments);
   Block& block = text_->block;
-  block.Put(kEnd);
+  if (form_ == JsonForm::Array) {
+    if (count_ == 0) return sink_(kNoDocuments);
+    block.Put(kEnd);
+  }
+  if (block.size() == 0) return Status::Ok();
   Status taken = sink_(block.View());
   block.CutTo(0);
   return taken;
+}
+
+void AppendJsonRow(std::string& out, const std::vector<std::string>& columns,
+                   const Document& document, JsonForm form, bool terminal) {
+  Block block;
+  JsonText(block, terminal, LayoutOf(form)).Row(columns, document, form == JsonForm::Array ? 1 : 0);
+  out.append(block.View());
 }
 
 }  // namespace render

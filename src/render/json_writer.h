@@ -1,6 +1,7 @@
-// The JSON export of documents: one indented JSON array (two spaces a level),
-// members sorted by the UTF-8 bytes of their keys, "<", ">", "&", U+2028 and
-// U+2029 escaped, invalid UTF-8 replaced by U+FFFD.
+// The JSON export of documents: one indented JSON array (two spaces a level)
+// or JSON Lines (one compact document a line), members sorted by the UTF-8
+// bytes of their keys, "<", ">", "&", U+2028 and U+2029 escaped, invalid
+// UTF-8 replaced by U+FFFD.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,13 @@
 #include "render/value_events.h"
 
 namespace render {
+
+// How the values of a result are laid out:
+//   Array: one JSON array, each value on lines of its own indented two spaces
+//     a level;
+//   Lines: JSON Lines, each value compact (no white space) on one line that
+//     ends in a line feed.
+enum class JsonForm { Array, Lines };
 
 // The documents as one JSON array, or "null" when there are none; empty maps
 // and lists are written "{}" and "[]". No line feed at the end.
@@ -32,7 +40,11 @@ class JsonArrayWriter {
   // For a terminal, DEL, the C1 controls and the bidi controls inside texts
   // are written as "\uHHHH" escapes too, so that the terminal shows them
   // rather than acts on them; the value is the same.
-  explicit JsonArrayWriter(Sink sink, bool forTerminal = false);
+  //
+  // In the Array form the text is "null" when no document is added and ends
+  // without a line feed; in the Lines form it is empty when no document is
+  // added and every line, the last one too, ends in a line feed.
+  explicit JsonArrayWriter(Sink sink, bool forTerminal = false, JsonForm form = JsonForm::Array);
   ~JsonArrayWriter();
   JsonArrayWriter(const JsonArrayWriter&) = delete;
   JsonArrayWriter& operator=(const JsonArrayWriter&) = delete;
@@ -53,15 +65,26 @@ class JsonArrayWriter {
   std::size_t Count() const { return count_; }
 
  private:
+  Status Start();
   class Text;  // the block being filled, and how values are written to it
 
   // Hands the block on once it is full.
   Status Added();
 
   Sink sink_;
+  JsonForm form_;
   std::unique_ptr<Text> text_;
   std::size_t count_ = 0;
 };
+
+// One table row as a JSON object: each column a member, in column order
+// (repeated columns repeated), holding the value of the document's field of
+// that name, or null when it has none. In the Array form the object is laid
+// out as an element of the top-level array (its first line not indented,
+// the rest two spaces a level from there); in the Lines form it is compact,
+// with no line feed.
+void AppendJsonRow(std::string& out, const std::vector<std::string>& columns,
+                   const Document& document, JsonForm form, bool terminal = false);
 
 // Appends one value in the same layout, its first line already indented by
 // `depth` levels (nested lines are indented further); terminal as for

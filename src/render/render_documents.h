@@ -21,14 +21,16 @@ struct RenderOptions {
 };
 
 // Renders one column per field (duplicates give duplicate columns) and one row
-// per document; a field a document lacks shows as "-". Returns the empty text
-// when fields is empty, and never ends in a line feed. Cannot fail.
+// per document; a field a document lacks shows as "-" (null in the JSON
+// modes, whose rows are objects, see JsonRows). Returns the empty text when
+// fields is empty, and never ends in a line feed. Cannot fail.
 std::string RenderDocuments(const std::vector<Document>& documents,
                             const std::vector<std::string>& fields, RenderMode mode,
                             const TableStyleSpec& style, const RenderOptions& options);
 
 // Writes a table already built in the selected form, row by row, to sink:
-// the way to show tables larger than memory. Returns the sink's first error
+// the way to show tables larger than memory. Not for the JSON modes, whose
+// rows are values rather than texts (JsonRows writes those). Returns the sink's first error
 // or the table's own (a row that could not be read back).
 Status WriteDocumentTable(const DocumentTable& table, RenderMode mode, const TableStyleSpec& style,
                           bool colorOutput, const TextOut::Sink& sink);

@@ -3,7 +3,8 @@
 namespace render {
 
 const NameTable& RenderModeNames() {
-  static const NameTable names = {{"table"}, {"csv"}, {"html"}, {"md", "markdown"}};
+  static const NameTable names = {{"table"},          {"csv"},  {"html"},
+                                  {"md", "markdown"}, {"json"}, {"jsonl"}};
   return names;
 }
 

@@ -10,7 +10,22 @@
 
 namespace render {
 
-enum class RenderMode : unsigned { Table = 0, Csv = 1, Html = 2, Markdown = 3 };
+// Json and JsonLines give each row as an object of its fields' values
+// rather than a grid of texts.
+enum class RenderMode : unsigned {
+  Table = 0,
+  Csv = 1,
+  Html = 2,
+  Markdown = 3,
+  Json = 4,
+  JsonLines = 5,
+};
+
+// Whether the mode writes rows as JSON values (JsonRows) rather than as a
+// grid of cell texts (DocumentTable).
+inline bool IsJsonMode(RenderMode mode) {
+  return mode == RenderMode::Json || mode == RenderMode::JsonLines;
+}
 
 enum class TableStyle : unsigned {
   Default = 0,

@@ -84,11 +84,18 @@ Usage:
   lanscry dump [flags] <database> <collection> [fields]
 
 Flags:
-  -h, --help            help for dump
-  -o, --output string   Write to file instead of stdout
-  -r, --render string   Output rendering mode (default "table")
-  -s, --style string    Table style (default "default")
-  -t, --table           Output as table
+      --ejson string     Output lossless Extended JSON: canonical or relaxed
+      --fields strings   Return only these fields, comma-separated (_id only when named)
+      --filter json      Only documents that match this query (Extended JSON)
+  -h, --help             help for dump
+      --limit int        Return at most this many documents (0 for all)
+      --lines            Output JSON Lines: one compact document per line
+  -o, --output string    Write to file instead of stdout
+  -r, --render string    Output rendering mode (default "table")
+      --skip int         Skip this many documents first
+      --sort json        Sort the documents by this (Extended JSON)
+  -s, --style string     Table style (default "default")
+  -t, --table            Output as table
 
 """ + GLOBAL_FLAGS
 
@@ -139,7 +146,7 @@ Flags:
 
 """ + GLOBAL_FLAGS
 
-RENDER_CHOICES = "must be 'csv', 'html', 'md'/'markdown', 'table'"
+RENDER_CHOICES = "must be 'csv', 'html', 'json', 'jsonl', 'md'/'markdown', 'table'"
 TABLE_STYLE_CHOICES = ("must be 'bold', 'color'/'color-bright', 'color-dark', 'default', "
                        "'double', 'light', 'round'/'rounded'")
 LIST_STYLE_CHOICES = ("must be 'bold', 'circle', 'default', 'double', 'flower', 'light', "

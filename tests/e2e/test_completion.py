@@ -176,8 +176,21 @@ def fig_commands(with_options, include_hidden):
             fig_option(["--output", "-o"], "Output path", arg=("output", "./docs"))]),
             hidden=True))
     commands += [
-        fig_command("dump", "Export collection to JSON or a table", opts(
-            TABLE_OPTIONS + [fig_option(["--table", "-t"], "Output as table")])),
+        fig_command("dump", "Export collection to JSON or a table", opts([
+            fig_option(["--ejson"], "Output lossless Extended JSON: canonical or relaxed",
+                       arg=("ejson", "")),
+            fig_option(["--fields"], "Return only these fields, comma-separated (_id only when named)",
+                       arg=("fields", "")),
+            fig_option(["--filter"], "Only documents that match this query (Extended JSON)",
+                       arg=("filter", "")),
+            fig_option(["--limit"], "Return at most this many documents (0 for all)",
+                       arg=("limit", "0")),
+            fig_option(["--lines"], "Output JSON Lines: one compact document per line"),
+            TABLE_OPTIONS[0], TABLE_OPTIONS[1],
+            fig_option(["--skip"], "Skip this many documents first", arg=("skip", "0")),
+            fig_option(["--sort"], "Sort the documents by this (Extended JSON)", arg=("sort", "")),
+            TABLE_OPTIONS[2],
+            fig_option(["--table", "-t"], "Output as table")])),
         fig_command("list", "List databases and their collections", opts([
             fig_option(["--style", "-s"], "List style", arg=("style", "default"))])),
         fig_command("ping", "Ping the database"),

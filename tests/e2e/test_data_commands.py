@@ -128,8 +128,12 @@ def test_clients_filter_and_order(device, workdir, switches, filter_json, table)
     assert len(finds) == 1
     assert (finds[0]["db"], finds[0]["collection"]) == ("ace", "user")
     assert finds[0]["filterJson"] == filter_json
-    # No projection, sort, limit, skip or batch size: the find and its filter only.
-    assert sorted(finds[0]["command"].keys()) == ["filter", "find"]
+    # The four columns and nothing else are asked for; no sort, limit, skip or
+    # batch size.
+    assert sorted(finds[0]["command"].keys()) == ["filter", "find", "projection"]
+    assert finds[0]["command"]["projection"] == {"fixed_ip": 1, "name": 1, "hostname": 1,
+                                                 "mac": 1, "_id": 0}
+    assert list(finds[0]["command"]["projection"]) == ["fixed_ip", "name", "hostname", "mac", "_id"]
 
 
 def test_clients_without_matches_prints_header_only(device, workdir):
@@ -166,6 +170,9 @@ def test_devices_ordered_by_ip(device, workdir):
     assert (outcome.status, outcome.out, outcome.err) == (0, ALL_DEVICES, "")
     finds = device.recorded_finds()
     assert [(f["db"], f["collection"], f["filterJson"]) for f in finds] == [("ace", "device", "{}")]
+    # The columns and the address they are ordered by.
+    assert list(finds[0]["command"]["projection"].items()) == [
+        ("fixed_ip", 1), ("name", 1), ("hostname", 1), ("mac", 1), ("ip", 1), ("_id", 0)]
 
 
 # --- output destination --------------------------------------------------------------

@@ -33,7 +33,7 @@ Outcome RunProgram(std::vector<std::string> args) {
   return {status, console.err, !seen->finds.empty()};
 }
 
-const char kRenderModes[] = "must be 'csv', 'html', 'md'/'markdown', 'table'";
+const char kRenderModes[] = "must be 'csv', 'html', 'json', 'jsonl', 'md'/'markdown', 'table'";
 const char kTableStyles[] =
     "must be 'bold', 'color'/'color-bright', 'color-dark', 'default', 'double', 'light', "
     "'round'/'rounded'";
@@ -93,6 +93,62 @@ INSTANTIATE_TEST_SUITE_P(
         MistakeCase{{"completion", "bash", "--no-descriptions=nah"},
                     BadBool("nah", "--no-descriptions"),
                     "  lanscry completion bash"}));
+
+const char kDumpUse[] = "  lanscry dump [flags] <database> <collection> [fields]";
+
+// value as the message shows it: quoted marks escaped.
+std::string BadValue(const std::string& value, const std::string& flag,
+                     const std::string& message) {
+  return "invalid argument \"" + value + "\" for \"" + flag + "\" flag: " + message;
+}
+
+// Mistyped query values are command-line errors, told with where the text
+// went wrong, before anything is asked.
+INSTANTIATE_TEST_SUITE_P(
+    Query, FlagMistake,
+    testing::Values(
+        MistakeCase{{"dump", "lab", "things", "--filter", "{a: 1}"},
+                    BadValue("{a: 1}", "--filter",
+                             "not valid JSON at character 2: syntax error while parsing object "
+                             "key - invalid literal; last read: '{a'; expected string literal"),
+                    kDumpUse},
+        MistakeCase{{"dump", "--filter={\"a\": 1}}", "lab", "things"},
+                    BadValue(R"({\"a\": 1}})", "--filter",
+                             "not valid JSON at character 9: syntax error while parsing value - "
+                             "unexpected '}'; expected end of input"),
+                    kDumpUse},
+        MistakeCase{
+            {"dump", "lab", "things", "--sort", "[1]"},
+            BadValue("[1]", "--sort", "expected a JSON object at character 1, found an array"),
+            kDumpUse},
+        MistakeCase{{"dump", "lab", "things", "--filter", "{\"_id\": {\"$oid\": \"12\"}}"},
+                    BadValue(R"({\"_id\": {\"$oid\": \"12\"}})", "--filter",
+                             "invalid Extended JSON: Invalid input string \"12\", looking for OID"),
+                    kDumpUse},
+        MistakeCase{{"dump", "lab", "things", "--limit", "-1"},
+                    BadValue("-1", "--limit", "must be a non-negative integer"),
+                    kDumpUse},
+        MistakeCase{{"dump", "lab", "things", "--skip", "1.5"},
+                    BadValue("1.5", "--skip", "must be a non-negative integer"),
+                    kDumpUse},
+        MistakeCase{{"dump", "lab", "things", "--skip="},
+                    BadValue("", "--skip", "must be a non-negative integer"),
+                    kDumpUse},
+        MistakeCase{{"dump", "lab", "things", "--limit", "18446744073709551616"},
+                    BadValue("18446744073709551616", "--limit", "value out of range"),
+                    kDumpUse},
+        MistakeCase{{"dump", "lab", "things", "--fields", "name,,mac"},
+                    BadValue("name,,mac", "--fields", "empty field name at character 6"),
+                    kDumpUse},
+        MistakeCase{{"dump", "lab", "things", "--fields", "name,"},
+                    BadValue("name,", "--fields", "empty field name at character 6"),
+                    kDumpUse},
+        MistakeCase{{"dump", "--lines", "-t", "lab", "things", "name"},
+                    "--lines is for JSON documents; table rows as JSON Lines: --render jsonl",
+                    kDumpUse},
+        MistakeCase{{"dump", "--fields", "mac", "-t", "lab", "things", "name"},
+                    "--fields is for JSON documents; a table's fields are its columns",
+                    kDumpUse}));
 
 INSTANTIATE_TEST_SUITE_P(
     Missing, FlagMistake,

@@ -132,6 +132,130 @@ TEST_F(CommandTest, DumpJsonAndTable) {
   EXPECT_EQ(FindFilters(), std::vector<std::string>{kAll});
 }
 
+TEST_F(CommandTest, DumpSendsTheQueryAsTyped) {
+  Outcome outcome = Run({"dump", "lab", "things", "--filter", R"({"seen": {"$gt": 5}, "a": 1})",
+                         "--sort", R"({"seen": -1})", "--limit", "3", "--skip", "2", "--fields",
+                         "name,mac", "--fields", "name"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_EQ(finds_.size(), 1u);
+  // Key order and number types as typed; a field named twice asked for once.
+  EXPECT_EQ(finds_[0].filter,
+            R"({ "seen" : { "$gt" : { "$numberInt" : "5" } }, "a" : { "$numberInt" : "1" } })");
+  EXPECT_EQ(finds_[0].options,
+            R"({ "sort" : { "seen" : { "$numberInt" : "-1" } }, )"
+            R"("projection" : { "name" : { "$numberInt" : "1" }, "mac" : { "$numberInt" : "1" }, )"
+            R"("_id" : { "$numberInt" : "0" } }, )"
+            R"("skip" : { "$numberLong" : "2" }, "limit" : { "$numberLong" : "3" } })");
+}
+
+// The device is asked for the fields shown, and no more.
+TEST_F(CommandTest, ProjectionsOfTablesAndFields) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string options;
+  };
+  const std::string one = R"({ "$numberInt" : "1" })";
+  const std::string zero = R"({ "$numberInt" : "0" })";
+  const Case cases[] = {
+      {{"dump", "-t", "lab", "things", "name", "mac"},
+       R"({ "projection" : { "name" : )" + one + R"(, "mac" : )" + one + R"(, "_id" : )" + zero +
+           " } }"},
+      // _id only when it is a column.
+      {{"dump", "-t", "lab", "things", "_id", "name"},
+       R"({ "projection" : { "_id" : )" + one + R"(, "name" : )" + one + " } }"},
+      // A column with a point names a top-level field, which the server
+      // would read as a path: whole documents then.
+      {{"dump", "-t", "lab", "things", "name", "a.b"}, ""},
+      {{"dump", "-t", "lab", "things", "$x"}, ""},
+      {{"dump", "lab", "things"}, ""},
+      {{"dump", "lab", "things", "--fields", "_id"},
+       R"({ "projection" : { "_id" : )" + one + " } }"},
+      {{"clients", "-f"},
+       R"({ "projection" : { "fixed_ip" : )" + one + R"(, "name" : )" + one + R"(, "hostname" : )" +
+           one + R"(, "mac" : )" + one + R"(, "_id" : )" + zero + " } }"},
+      {{"devices"},
+       R"({ "projection" : { "fixed_ip" : )" + one + R"(, "name" : )" + one + R"(, "hostname" : )" +
+           one + R"(, "mac" : )" + one + R"(, "ip" : )" + one + R"(, "_id" : )" + zero + " } }"},
+  };
+  for (const Case& c : cases) {
+    Outcome outcome = Run(c.args);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    ASSERT_EQ(finds_.size(), 1u);
+    EXPECT_EQ(finds_[0].options, c.options) << c.args.back();
+  }
+}
+
+TEST_F(CommandTest, RowsAsJsonAndJsonLines) {
+  device_.collections[{"ace", "user"}] = {
+      {{"fixed_ip", "10.0.0.10"}, {"name", "ten"}, {"hostname", "h10"}, {"mac", "m1"}},
+      {{"fixed_ip", "10.0.0.9"}, {"name", "nine"}, {"mac", "m2"}, {"extra", 1}},
+      {{"name", "n<1>"}, {"hostname", "hn"}, {"mac", {{"b", 2.5}, {"a", {1, "x"}}}}},
+  };
+  Outcome json = Run({"clients", "--render", "json"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  // Ordered by address; the columns in order, each field's value, null
+  // where there is none.
+  EXPECT_EQ(json.out,
+            "[\n"
+            "  {\n"
+            "    \"fixed_ip\": \"10.0.0.9\",\n"
+            "    \"name\": \"nine\",\n"
+            "    \"hostname\": null,\n"
+            "    \"mac\": \"m2\"\n"
+            "  },\n"
+            "  {\n"
+            "    \"fixed_ip\": \"10.0.0.10\",\n"
+            "    \"name\": \"ten\",\n"
+            "    \"hostname\": \"h10\",\n"
+            "    \"mac\": \"m1\"\n"
+            "  },\n"
+            "  {\n"
+            "    \"fixed_ip\": null,\n"
+            "    \"name\": \"n\\u003c1\\u003e\",\n"
+            "    \"hostname\": \"hn\",\n"
+            "    \"mac\": {\n"
+            "      \"a\": [\n"
+            "        1,\n"
+            "        \"x\"\n"
+            "      ],\n"
+            "      \"b\": 2.5\n"
+            "    }\n"
+            "  }\n"
+            "]\n");
+  Outcome lines = Run({"clients", "-r", "JSONL"});
+  EXPECT_EQ(lines.status, 0) << lines.err;
+  EXPECT_EQ(lines.out,
+            "{\"fixed_ip\":\"10.0.0.9\",\"name\":\"nine\",\"hostname\":null,\"mac\":\"m2\"}\n"
+            "{\"fixed_ip\":\"10.0.0.10\",\"name\":\"ten\",\"hostname\":\"h10\",\"mac\":\"m1\"}\n"
+            "{\"fixed_ip\":null,\"name\":\"n\\u003c1\\u003e\",\"hostname\":\"hn\","
+            "\"mac\":{\"a\":[1,\"x\"],\"b\":2.5}}\n");
+  // Columns as named, repeated ones too, in the order of retrieval.
+  Outcome table = Run({"dump", "-t", "-r", "jsonl", "ace", "user", "name", "extra", "name"});
+  EXPECT_EQ(table.out,
+            "{\"name\":\"ten\",\"extra\":null,\"name\":\"ten\"}\n"
+            "{\"name\":\"nine\",\"extra\":1,\"name\":\"nine\"}\n"
+            "{\"name\":\"n\\u003c1\\u003e\",\"extra\":null,\"name\":\"n\\u003c1\\u003e\"}\n");
+}
+
+TEST_F(CommandTest, NoRowsAsJsonIsAnEmptyArrayAndAsLinesNothing) {
+  EXPECT_EQ(Run({"devices", "-r", "json"}).out, "[]\n");
+  EXPECT_EQ(Run({"devices", "-r", "jsonl"}).out, "");
+  EXPECT_EQ(Run({"dump", "--lines", "lab", "absent"}).out, "");
+}
+
+TEST_F(CommandTest, DumpLinesOneCompactDocumentPerLine) {
+  device_.collections[{"lab", "things"}] = {
+      {{"name", "a"}, {"n", 1}, {"tags", {"x", "y"}}, {"empty", db::Document::object()}},
+      {{"name", "b<c"}},
+  };
+  Outcome outcome = Run({"dump", "--lines", "lab", "things"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  // The export's member order and escapes, without white space.
+  EXPECT_EQ(outcome.out,
+            "{\"empty\":{},\"n\":1,\"name\":\"a\",\"tags\":[\"x\",\"y\"]}\n"
+            "{\"name\":\"b\\u003cc\"}\n");
+}
+
 TEST_F(CommandTest, DumpOfNothingIsNull) {
   Outcome outcome = Run({"dump", "lab", "absent"});
   EXPECT_EQ(outcome.out, "null\n");

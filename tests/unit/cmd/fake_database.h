@@ -19,6 +19,8 @@ class FakeDatabase : public db::Database {
     std::string database;
     std::string collection;
     std::string filter;  // canonical Extended JSON
+    std::string
+        options;  // the find's options (sort, projection, skip, limit), likewise; empty for none
   };
 
   // Stored documents, given back in this order whatever the filter.
@@ -48,9 +50,11 @@ class FakeDatabase : public db::Database {
   }
 
   Status ForEachDocument(const std::string& database, const std::string& collection,
-                         const db::BsonDocument& filter, const db::DocumentSink& sink,
+                         const db::FindQuery& query, const db::DocumentSink& sink,
                          const db::ArrivalObserver& arrived) override {
-    finds.push_back({database, collection, filter.CanonicalJson()});
+    const std::optional<db::BsonDocument> options = query.Options();
+    finds.push_back({database, collection, query.filter.CanonicalJson(),
+                     options ? options->CanonicalJson() : std::string()});
     std::size_t given = 0;
     for (const db::Document& document : collections[{database, collection}]) {
       if (failFindAfter && given == *failFindAfter) return Status::Error(findError);
@@ -66,15 +70,33 @@ class FakeDatabase : public db::Database {
   // The stored Documents told as events: what ForEachDocument gives, the
   // same way.
   Status ForEachDocumentEvents(const std::string& database, const std::string& collection,
-                               const db::BsonDocument& filter, const db::DocumentEventsSink& sink,
+                               const db::FindQuery& query, const db::DocumentEventsSink& sink,
                                const db::ArrivalObserver& arrived) override {
     return ForEachDocument(
-        database, collection, filter,
+        database, collection, query,
         [&sink](db::Document&& document) {
           return sink([&document](render::ValueEvents& events) {
             render::EmitEvents(document, events);
             return Status::Ok();
           });
+        },
+        arrived);
+  }
+
+  // The stored Documents as BSON, made from their JSON text.
+  Status ForEachStoredDocument(const std::string& database, const std::string& collection,
+                               const db::FindQuery& query, const db::StoredDocumentSink& sink,
+                               const db::ArrivalObserver& arrived) override {
+    return ForEachDocument(
+        database, collection, query,
+        [&sink](db::Document&& document) {
+          const std::string json = document.dump();
+          bson_error_t error;
+          db::BsonDocument bson(
+              bson_new_from_json(reinterpret_cast<const std::uint8_t*>(json.data()),
+                                 static_cast<ssize_t>(json.size()), &error));
+          if (bson.get() == nullptr) return Status::Error(error.message);
+          return sink(bson_get_data(bson.get()), bson.get()->len);
         },
         arrived);
   }
