@@ -38,6 +38,24 @@ void AppendDoubleText(std::string& out, double value) {
   if (out.find_first_of(".e", start) == std::string::npos) out += ".0";
 }
 
+// The relaxed text of a date from 1970 to 9999, put in text (at least
+// kIsoDateSize bytes): "YYYY-MM-DDTHH:MM:SSZ", or with all three digits of
+// the milliseconds when there are any, "YYYY-MM-DDTHH:MM:SS.mmmZ". Its
+// length.
+constexpr std::size_t kIsoDateSize = kDateTextSize + 4;
+std::size_t PutIsoDate(std::int64_t ms, char* text) {
+  const auto millis = static_cast<unsigned>(ms % 1000);
+  std::size_t size = PutDateText(ms - millis, text);  // whole seconds: "...SSZ"
+  if (millis != 0) {
+    text[size - 1] = '.';
+    text[size++] = static_cast<char>('0' + millis / 100);
+    text[size++] = static_cast<char>('0' + millis / 10 % 10);
+    text[size++] = static_cast<char>('0' + millis % 10);
+    text[size++] = 'Z';
+  }
+  return size;
+}
+
 template <class Integer>
 void AppendInteger(std::string& out, Integer value) {
   char digits[24];
@@ -214,26 +232,12 @@ class DocumentText {
   void Date(std::int64_t ms, int level) {
     OpenWrapper("\"$date\"", level);
     if (relaxed_ && ms >= 0 && ms < kEndOfYear9999Ms) {
-      Quoted(DateText(ms));
+      char text[kIsoDateSize];
+      Quoted(std::string_view(text, PutIsoDate(ms, text)));
     } else {
       NumberLong(ms, level + 1);
     }
     CloseWrapper(level);
-  }
-
-  // "YYYY-MM-DDTHH:MM:SSZ", or with all three digits of the milliseconds
-  // when there are any: "YYYY-MM-DDTHH:MM:SS.mmmZ".
-  std::string_view DateText(std::int64_t ms) {
-    const auto millis = static_cast<unsigned>(ms % 1000);
-    std::size_t size = PutDateText(ms - millis, date_);
-    if (millis != 0) {
-      date_[size - 1] = '.';
-      date_[size++] = static_cast<char>('0' + millis / 100);
-      date_[size++] = static_cast<char>('0' + millis / 10 % 10);
-      date_[size++] = static_cast<char>('0' + millis % 10);
-      date_[size++] = 'Z';
-    }
-    return std::string_view(date_, size);
   }
 
   void Binary(const bson_iter_t& iter, int level) {
@@ -344,11 +348,12 @@ class DocumentText {
     out_ += '"';
   }
 
-  // The layout. Compact: no whitespace at all. Indented: after an opening
-  // bracket with items, each item on a line of its own one level deeper,
-  // ", " nowhere, ": " after keys, the closing bracket on a line of its own
-  // back at the container's level; "{}" and "[]" when empty. The "$"
-  // wrappers are laid out like any other object.
+  // The layout. Compact: no whitespace at all. Indented: the JSON
+  // export's, two spaces a level; after an opening bracket with items, each
+  // item on a line of its own one level deeper, a comma ending every line
+  // but the last item's, ": " after keys, the closing bracket on a line of
+  // its own back at the container's level; "{}" and "[]" when empty. The
+  // "$" wrappers are laid out like any other object.
 
   // Before an item whose line (when indented) is at level.
   void ItemStart(bool first, int level) {
@@ -392,7 +397,6 @@ class DocumentText {
   render::JsonStringWriter strings_;
   const bool relaxed_;
   const bool indented_;
-  char date_[kDateTextSize];
 };
 
 }  // namespace
