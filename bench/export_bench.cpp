@@ -4,14 +4,17 @@
 // JSON export or drawn as a box table. Prints documents per second and CPU
 // microseconds per document of each step, best of a few runs.
 //
-//   bench_export [documents] [json|table|all] [output-directory]
+//   bench_export [documents] [json|ejson|table|all] [output-directory]
 //
 // json: only the export as `dump` runs it (each record told as events to
-// the JSON writer); table: only `dump --table` (each record converted to a
-// Document, four columns, box form); all (the default): both, and the export
+// the JSON writer); ejson: that export and then `dump --ejson` in each mode
+// and layout (each record's bytes to the Extended JSON writer), to compare;
+// table: only `dump --table` (each record converted to a Document, four
+// columns, box form); all (the default): json, ejson, table, and the export
 // the way it ran before events, through a Document per record, to compare.
 // With an output directory, also writes the texts there (export.json,
-// table.txt) so that two builds can be compared byte for byte.
+// table.txt, and the Extended JSON texts as ejson-<mode>.json and
+// ejson-<mode>.jsonl) so that two builds can be compared byte for byte.
 #include <bson/bson.h>
 #include <sys/resource.h>
 
@@ -28,6 +31,7 @@
 
 #include "db/bson_events.h"
 #include "db/document_from_bson.h"
+#include "db/extended_json.h"
 #include "render/document_table.h"
 #include "render/json_writer.h"
 #include "render/render_documents.h"
@@ -236,10 +240,45 @@ int main(int argc, char** argv) {
       (void)writer.Finish();
     });
   }
-  if (steps == "json") {
+  if (steps == "json" || steps == "ejson") {
     if (!outputDir.empty()) WriteFile(outputDir + "/export.json", json);
-    return 0;
   }
+  // `dump --ejson`: each record's bytes straight to the writer.
+  if (steps == "ejson" || steps == "all") {
+    for (const bool lines : {false, true}) {
+      for (const auto mode : {db::ExtendedJsonMode::Canonical, db::ExtendedJsonMode::Relaxed}) {
+        const std::string name =
+            std::string(mode == db::ExtendedJsonMode::Relaxed ? "ejson relaxed"
+                                                              : "ejson canonical") +
+            (lines ? " lines" : "");
+        std::string text;
+        Measure(name.c_str(), count, [&] {
+          text.clear();
+          db::ExtendedJsonWriter writer(
+              [&text, &outputDir](std::string_view block) {
+                if (!outputDir.empty()) text.append(block);
+                return Status::Ok();
+              },
+              mode, lines, false);
+          ForEachRecord(batch, [&](const bson_t& record) {
+            const Status added = writer.Add(bson_get_data(&record), record.len);
+            if (!added.ok()) {
+              std::fprintf(stderr, "Extended JSON failed: %s\n", added.message().c_str());
+              std::exit(1);
+            }
+          });
+          (void)writer.Finish();
+        });
+        if (!outputDir.empty()) {
+          WriteFile(outputDir + "/ejson-" +
+                        (mode == db::ExtendedJsonMode::Relaxed ? "relaxed" : "canonical") +
+                        (lines ? ".jsonl" : ".json"),
+                    text);
+        }
+      }
+    }
+  }
+  if (steps == "json" || steps == "ejson") return 0;
 
   // `dump --table` as cmd/table_result.cpp runs it: each document becomes a
   // row as it arrives (and is dropped), then the table is drawn.

@@ -66,11 +66,10 @@ void PutHex(const std::uint8_t* bytes, std::size_t size, char* out) {
   for (std::size_t i = 0; i < size; ++i) std::memcpy(out + 2 * i, &kPairs[2 * bytes[i]], 2);
 }
 
-std::string Base64(const std::uint8_t* bytes, std::size_t size) {
+void AppendBase64(std::string& out, const std::uint8_t* bytes, std::size_t size) {
   static const char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((size + 2) / 3 * 4);
+  out.reserve(out.size() + (size + 2) / 3 * 4);
   std::size_t i = 0;
   for (; i + 3 <= size; i += 3) {
     const std::uint32_t v =
@@ -88,7 +87,6 @@ std::string Base64(const std::uint8_t* bytes, std::size_t size) {
     out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
     out += '=';
   }
-  return out;
 }
 
 std::size_t PutDateText(std::int64_t ms, char* text) {

@@ -4,7 +4,9 @@
 // it is used (DocumentFromBson's builder) gets the events as direct calls,
 // which keeps building Documents for the tables about as quick as it was
 // before the events; the JSON export gets them through render::ValueEvents.
-// For bson_events.cpp and document_from_bson.cpp only.
+// For bson_events.cpp and document_from_bson.cpp only; extended_json.cpp
+// shares the helpers, so that it finds the same bytes corrupt and writes hex,
+// base64 and dates the same way.
 #pragma once
 
 #include <bson/bson.h>
@@ -73,7 +75,14 @@ inline std::string_view Utf8Text(const char* data, std::size_t size, std::string
 // Lower-case hexadecimal digits of bytes, two per byte, into out.
 void PutHex(const std::uint8_t* bytes, std::size_t size, char* out);
 
-std::string Base64(const std::uint8_t* bytes, std::size_t size);
+// Standard base64 with padding, appended to out.
+void AppendBase64(std::string& out, const std::uint8_t* bytes, std::size_t size);
+
+inline std::string Base64(const std::uint8_t* bytes, std::size_t size) {
+  std::string out;
+  AppendBase64(out, bytes, size);
+  return out;
+}
 
 // 0001-01-01 .. 9999-12-31T23:59:59.999Z, as milliseconds since the epoch:
 // only years 1970 to 9999 get the text form.
