@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "cli/enum_option.h"
 #include "cmd/commands.h"
 #include "cmd/device_command.h"
 #include "cmd/output.h"
@@ -7,17 +8,72 @@
 #include "cmd/query_flags.h"
 #include "cmd/table_flags.h"
 #include "cmd/table_result.h"
+#include "db/extended_json.h"
 #include "render/json_writer.h"
 
 namespace cmd {
 namespace {
 
 struct DumpOptions {
-  bool table = false;  // --table
-  bool lines = false;  // --lines
+  bool table = false;                         // --table
+  bool lines = false;                         // --lines
+  std::optional<db::ExtendedJsonMode> ejson;  // --ejson
   TableOptions look;
   QueryOptions query;
 };
+
+// --ejson's value: canonical or relaxed, in any case; unset by default, so
+// that help shows no default.
+class ExtendedJsonModeValue : public cli::FlagValue {
+ public:
+  explicit ExtendedJsonModeValue(std::optional<db::ExtendedJsonMode>* target) : target_(target) {}
+
+  Status Set(std::string_view text) override {
+    const std::string name = cli::LowerCase(text);
+    if (name == "canonical") {
+      *target_ = db::ExtendedJsonMode::Canonical;
+    } else if (name == "relaxed") {
+      *target_ = db::ExtendedJsonMode::Relaxed;
+    } else {
+      return Status::UsageError("must be 'canonical' or 'relaxed'");
+    }
+    return Status::Ok();
+  }
+  std::string Text() const override {
+    if (!*target_) return "";
+    return **target_ == db::ExtendedJsonMode::Canonical ? "canonical" : "relaxed";
+  }
+  std::string TypeName() const override { return "string"; }
+
+ private:
+  std::optional<db::ExtendedJsonMode>* target_;
+};
+
+// The lossless export: each document's stored bytes straight to Extended
+// JSON, its members in stored order and its types kept apart.
+Status DumpExtendedJson(const Program& program, const DumpOptions& options,
+                        const std::string& database, const std::string& collection) {
+  const std::string& outputPath = options.look.output;
+  Output output(outputPath, MemoryBudget(), SystemFileCalls(), program.standardOutput);
+  db::ExtendedJsonWriter json([&output](std::string_view block) { return output.Append(block); },
+                              *options.ejson, options.lines,
+                              GoesToTerminal(outputPath, program.standardOutput));
+  Status retrieved = Status::Ok();
+  {
+    Progress progress(!program.debug);
+    retrieved = program.mongoClient->ForEachStoredDocument(
+        database, collection, QueryFor(options.query),
+        [&json](const std::uint8_t* bytes, std::size_t size) { return json.Add(bytes, size); },
+        [&progress](std::size_t bytes) { progress.Arrived(bytes); });
+  }
+  if (!retrieved.ok()) return retrieved;
+  if (Status s = json.Finish(); !s.ok()) return s;
+  // JSON Lines end in their own line feed.
+  if (!options.lines) {
+    if (Status s = output.Append("\n"); !s.ok()) return s;
+  }
+  return output.Commit();
+}
 
 // The JSON export needs each document only once, in retrieval order: it is
 // turned into text as it arrives, straight from the events of its stored
@@ -58,6 +114,9 @@ Status CheckDumpArgs(const DumpOptions& options, const cli::Args& args) {
     return Status::UsageError(
         "--lines is for JSON documents; table rows as JSON Lines: --render jsonl");
   }
+  if (options.table && options.ejson) {
+    return Status::UsageError("--ejson is for JSON documents, not tables");
+  }
   if (options.table && !options.query.fields.empty()) {
     return Status::UsageError("--fields is for JSON documents; a table's fields are its columns");
   }
@@ -66,6 +125,7 @@ Status CheckDumpArgs(const DumpOptions& options, const cli::Args& args) {
 
 Status RunDump(Program& program, const DumpOptions& options, const cli::Args& args) {
   if (!program.mongoClient) return Status::Error("no database connection");
+  if (options.ejson && !options.table) return DumpExtendedJson(program, options, args[0], args[1]);
   if (!options.table) return DumpJson(program, options, args[0], args[1]);
   std::vector<std::string> fields(args.begin() + 2, args.end());
   // The device sends only the columns (where they are plain field names).
@@ -85,6 +145,8 @@ std::unique_ptr<cli::Command> NewDumpCommand(Program& program) {
   command->AddFlag("table", "t", cli::BoolValue(&options->table), "Output as table");
   command->AddFlag("lines", "", cli::BoolValue(&options->lines),
                    "Output JSON Lines: one compact document per line");
+  command->AddFlag("ejson", "", std::make_unique<ExtendedJsonModeValue>(&options->ejson),
+                   "Output lossless Extended JSON: canonical or relaxed");
   AddTableFlags(*command, options->look);
   AddQueryFlags(*command, options->query);
   command->validateArgs = [options](cli::Command&, const cli::Args& args) {

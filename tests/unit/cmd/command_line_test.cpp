@@ -146,6 +146,12 @@ INSTANTIATE_TEST_SUITE_P(
         MistakeCase{{"dump", "--lines", "-t", "lab", "things", "name"},
                     "--lines is for JSON documents; table rows as JSON Lines: --render jsonl",
                     kDumpUse},
+        MistakeCase{{"dump", "lab", "things", "--ejson", "strict"},
+                    BadValue("strict", "--ejson", "must be 'canonical' or 'relaxed'"),
+                    kDumpUse},
+        MistakeCase{{"dump", "--ejson=relaxed", "-t", "lab", "things", "name"},
+                    "--ejson is for JSON documents, not tables",
+                    kDumpUse},
         MistakeCase{{"dump", "--fields", "mac", "-t", "lab", "things", "name"},
                     "--fields is for JSON documents; a table's fields are its columns",
                     kDumpUse}));

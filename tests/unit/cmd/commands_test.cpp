@@ -256,6 +256,21 @@ TEST_F(CommandTest, DumpLinesOneCompactDocumentPerLine) {
             "{\"name\":\"b\\u003cc\"}\n");
 }
 
+TEST_F(CommandTest, DumpExtendedJsonKeepsKindsApart) {
+  // The fake stores the whole number as an integer, the other as a double.
+  device_.collections[{"lab", "things"}] = {{{"name", "a"}, {"n", 1}, {"d", 2.0}}};
+  Outcome lines = Run({"dump", "--ejson", "Relaxed", "--lines", "lab", "things"});
+  EXPECT_EQ(lines.status, 0) << lines.err;
+  EXPECT_EQ(lines.out, "{\"d\":2.0,\"n\":1,\"name\":\"a\"}\n");
+  Outcome array = Run({"dump", "--ejson", "canonical", "lab", "things"});
+  EXPECT_EQ(array.out,
+            "[\n  {\n"
+            "    \"d\": {\n      \"$numberDouble\": \"2.0\"\n    },\n"
+            "    \"n\": {\n      \"$numberInt\": \"1\"\n    },\n"
+            "    \"name\": \"a\"\n  }\n]\n");
+  EXPECT_EQ(Run({"dump", "--ejson", "canonical", "lab", "absent"}).out, "[]\n");
+}
+
 TEST_F(CommandTest, DumpOfNothingIsNull) {
   Outcome outcome = Run({"dump", "lab", "absent"});
   EXPECT_EQ(outcome.out, "null\n");
