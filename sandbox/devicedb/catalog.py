@@ -67,13 +67,14 @@ class Database:
         return coll
 
 
-def encode_docs(docs):
-    """Encodes documents as stored by the server: `_id` first when it had to be added."""
+def encode_docs(docs, add_id=True):
+    """Encodes documents as stored by the server: `_id` first when it had to be
+    added (add_id=False for query results, which a projection may leave without)."""
     out = []
     for doc in docs:
         if not isinstance(doc, dict):
             raise TypeError("documents must be objects, got %r" % (doc,))
-        if "_id" not in doc:
+        if add_id and "_id" not in doc:
             doc = collections.OrderedDict([("_id", ObjectId())] + list(doc.items()))
         out.append(RawBSONDocument(bson.encode(doc)))
     return out

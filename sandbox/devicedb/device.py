@@ -184,7 +184,7 @@ class Device:
                 cursor = cursor.sort(list(options["sort"].items()))
             if options["skip"]:
                 cursor = cursor.skip(int(options["skip"]))
-            return catalog_mod.encode_docs(list(cursor))
+            return catalog_mod.encode_docs(list(cursor), add_id=False)
         except OperationFailure as err:
             raise CommandError(err.code or 2, str(err))
         except (NotImplementedError, ValueError, TypeError) as err:
