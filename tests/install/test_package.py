@@ -20,6 +20,9 @@ import layout
 
 PACKAGE_BUILD_DIR = os.environ.get("LANSCRY_PACKAGE_BUILD_DIR") or os.path.join(
     layout.SOURCE_DIR, "build", "package")
+# A tree already built to package as it is (the test build), instead of a
+# Release build of its own.
+PACKAGE_FROM_BUILD = os.environ.get("LANSCRY_PACKAGE_FROM_BUILD")
 # Present while this test has the package installed: a run that was killed
 # before removing it lets the next run take over instead of skipping.
 MARKER = os.path.join(tempfile.gettempdir(), "lanscry-package-test.installed")
@@ -53,8 +56,11 @@ def deb():
     if package_installed() and not os.path.exists(MARKER):
         pytest.skip("a lanscry package is installed on this machine; this test would replace it")
     purge()
-    result = sh(os.path.join(layout.SOURCE_DIR, "scripts", "package"), PACKAGE_BUILD_DIR,
-                timeout=1100)
+    script = os.path.join(layout.SOURCE_DIR, "scripts", "package")
+    if PACKAGE_FROM_BUILD:
+        result = sh(script, "--from-build", PACKAGE_FROM_BUILD, timeout=600)
+    else:
+        result = sh(script, PACKAGE_BUILD_DIR, timeout=1100)
     path = result.stdout.strip().split("\n")[-1]
     assert path.endswith(".deb") and os.path.isfile(path), result.stdout + result.stderr
     return path
