@@ -4,6 +4,7 @@
 
 #include "base/signals_held.h"
 #include "cmd/terminal_prompter.h"
+#include "db/reply_wait.h"
 #include "ssh/tunnel.h"
 #include "ssh/user_config.h"
 
@@ -57,7 +58,8 @@ Status PreRun(Program& program, const cli::Command& command) {
   if (Status connected = tunnel->Connect(); !connected.ok()) return connected;
   program.tunnel = tunnel;
   Result<std::unique_ptr<db::Client>> client =
-      db::Client::Connect("mongodb://127.0.0.1:" + std::to_string(port.value()) + "/");
+      db::Client::Connect("mongodb://127.0.0.1:" + std::to_string(port.value()) +
+                          "/?socketTimeoutMS=" + std::to_string(db::ReplyTimeout().count()));
   if (!client.ok()) return client.status();
   program.mongoClient = db::ClientDatabase(std::move(client).value());
   return Status::Ok();

@@ -60,7 +60,8 @@ Status DumpExtendedJson(const Program& program, const DumpOptions& options,
                               GoesToTerminal(outputPath, program.standardOutput));
   Status retrieved = Status::Ok();
   {
-    Progress progress(!program.debug);
+    Progress progress(!program.debug, "find on " + database + "." + collection,
+                      "more of " + database + "." + collection);
     retrieved = program.mongoClient->ForEachStoredDocument(
         database, collection, QueryFor(options.query),
         [&json](const std::uint8_t* bytes, std::size_t size) { return json.Add(bytes, size); },
@@ -88,7 +89,8 @@ Status DumpJson(const Program& program, const DumpOptions& options, const std::s
                                GoesToTerminal(outputPath, program.standardOutput), form);
   Status retrieved = Status::Ok();
   {
-    Progress progress(!program.debug);
+    Progress progress(!program.debug, "find on " + database + "." + collection,
+                      "more of " + database + "." + collection);
     retrieved = program.mongoClient->ForEachDocumentEvents(
         database, collection, QueryFor(options.query),
         [&json](const render::ValueEmitter& emit) { return json.AddEvents(emit); },

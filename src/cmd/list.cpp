@@ -1,7 +1,10 @@
+#include <optional>
+
 #include "cli/enum_option.h"
 #include "cmd/commands.h"
 #include "cmd/device_command.h"
 #include "cmd/output.h"
+#include "cmd/progress.h"
 #include "render/tree_list.h"
 
 namespace cmd {
@@ -31,14 +34,17 @@ Result<render::TreeList> BuildOverview(db::Database& database, const std::string
 
 Status RunList(Program& program, render::ListStyle style) {
   if (!program.mongoClient) return Status::Error("no database connection");
-  Result<render::TreeList> tree =
-      BuildOverview(*program.mongoClient, program.registry.GetString("SSH_ADDRESS"),
-                    GoesToTerminal("", program.standardOutput));
-  if (!tree.ok()) return tree.status();
-  tree.value().SetStyle(render::ListStyleSpecFor(style));
+  std::optional<Result<render::TreeList>> tree;
+  {
+    Progress waiting(!program.debug, "list of databases and collections");
+    tree = BuildOverview(*program.mongoClient, program.registry.GetString("SSH_ADDRESS"),
+                         GoesToTerminal("", program.standardOutput));
+  }
+  if (!tree->ok()) return tree->status();
+  tree->value().SetStyle(render::ListStyleSpecFor(style));
   // Written as every data command writes (the tree's own output would drop
   // write errors); list has no --output, so this is standard output.
-  std::string text = tree.value().Render();
+  std::string text = tree->value().Render();
   const std::string_view parts[] = {text, "\n"};
   return WriteResult("", parts, program.standardOutput);
 }

@@ -43,10 +43,13 @@ int64_t SizeField(const bson_t* document) {
 Result<std::vector<DatabaseEntry>> ListDatabases(const Client& client) {
   Cursor cursor(mongoc_client_find_databases_with_opts(client.handle(), nullptr));
   std::vector<DatabaseEntry> databases;
-  Status drained = ReadToEnd(cursor.get(), [&](const bson_t& entry) {
-    databases.push_back(DatabaseEntry{TextField(&entry, "name"), SizeField(&entry)});
-    return Status::Ok();
-  });
+  Status drained = ReadToEnd(
+      cursor.get(),
+      [&](const bson_t& entry) {
+        databases.push_back(DatabaseEntry{TextField(&entry, "name"), SizeField(&entry)});
+        return Status::Ok();
+      },
+      "the list of databases");
   if (!drained.ok()) return drained;
   return databases;
 }
@@ -58,10 +61,13 @@ Result<std::vector<std::string>> ListCollectionNames(const Client& client,
   BsonDocument options(BCON_NEW("nameOnly", BCON_BOOL(true)));
   Cursor cursor(mongoc_database_find_collections_with_opts(handle.get(), options.get()));
   std::vector<std::string> names;
-  Status drained = ReadToEnd(cursor.get(), [&](const bson_t& entry) {
-    names.push_back(TextField(&entry, "name"));
-    return Status::Ok();
-  });
+  Status drained = ReadToEnd(
+      cursor.get(),
+      [&](const bson_t& entry) {
+        names.push_back(TextField(&entry, "name"));
+        return Status::Ok();
+      },
+      "the list of collections of " + database);
   if (!drained.ok()) return drained;
   return names;
 }

@@ -5,8 +5,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <mutex>
 #include <string>
+
+#include "db/reply_wait.h"
 
 namespace db {
 
@@ -51,10 +54,11 @@ Status Client::Ping() {
   bson_t* command = BCON_NEW("ping", BCON_INT32(1));
   mongoc_read_prefs_t* primary = mongoc_read_prefs_new(MONGOC_READ_PRIMARY);
   bson_error_t error;
+  const auto started = std::chrono::steady_clock::now();
   bool ok = mongoc_client_command_simple(client_, "admin", command, primary, nullptr, &error);
   mongoc_read_prefs_destroy(primary);
   bson_destroy(command);
-  if (!ok) return Status::Error(error.message);
+  if (!ok) return RequestFailed(error, "the ping", std::chrono::steady_clock::now() - started);
   return Status::Ok();
 }
 

@@ -19,9 +19,12 @@ class Collection {
   Collection& operator=(const Collection&) = delete;
 
   mongoc_collection_t* handle() const { return collection_; }
+  // "database.collection", for messages.
+  const std::string& Namespace() const { return namespace_; }
 
  private:
   mongoc_collection_t* collection_;
+  std::string namespace_;
 };
 
 }  // namespace db

@@ -25,7 +25,7 @@ Status ForEachDocument(const Collection& collection, const FindQuery& query,
                        const DocumentSink& sink, const ArrivalObserver& arrived) {
   Cursor cursor = Find(collection, query);
   BsonConverter converter;
-  return ReadAhead(cursor.get(), [&sink, &arrived, &converter](const bson_t& raw) {
+  const auto take = [&sink, &arrived, &converter](const bson_t& raw) {
     if (arrived) arrived(raw.len);
     Result<Document> document = converter.Convert(raw);
     if (!document.ok()) return document.status();
@@ -35,16 +35,18 @@ Status ForEachDocument(const Collection& collection, const FindQuery& query,
     // left goes the quick way.
     converter.Release(taken);  // NOLINT(bugprone-use-after-move)
     return status;
-  });
+  };
+  return ReadAhead(cursor.get(), take, kReadAheadBytes, collection.Namespace());
 }
 
 Status ForEachDocumentEvents(const Collection& collection, const FindQuery& query,
                              const DocumentEventsSink& sink, const ArrivalObserver& arrived) {
   Cursor cursor = Find(collection, query);
-  return ReadAhead(cursor.get(), [&sink, &arrived](const bson_t& raw) {
+  const auto take = [&sink, &arrived](const bson_t& raw) {
     if (arrived) arrived(raw.len);
     return sink([&raw](render::ValueEvents& events) { return EmitBsonEvents(raw, events); });
-  });
+  };
+  return ReadAhead(cursor.get(), take, kReadAheadBytes, collection.Namespace());
 }
 
 Status ForEachStoredDocument(const Collection& collection, const FindQuery& query,
@@ -56,7 +58,7 @@ Status ForEachStoredDocument(const Collection& collection, const FindQuery& quer
         if (arrived) arrived(size);
         return sink(bytes, size);
       },
-      kReadAheadBytes);
+      kReadAheadBytes, collection.Namespace());
 }
 
 Result<Documents> FindDocuments(const Collection& collection, const BsonDocument& filter) {

@@ -16,6 +16,7 @@
 #include "base/test_setting.h"
 #include "db/batch_size.h"
 #include "db/handover.h"
+#include "db/reply_wait.h"
 
 namespace db {
 namespace {
@@ -55,13 +56,17 @@ std::chrono::nanoseconds SlowFetch() {
 // is read.
 class SizedCursor {
  public:
-  explicit SizedCursor(mongoc_cursor_t* cursor) : cursor_(cursor), sizer_(SlowFetch()) {}
+  SizedCursor(mongoc_cursor_t* cursor, std::string_view source)
+      : cursor_(cursor), source_(source), sizer_(SlowFetch()) {}
 
   // The next document, as mongoc_cursor_next gives it.
   bool Next(const bson_t** document) {
     const std::chrono::nanoseconds started = CoarseNow();
-    if (!mongoc_cursor_next(cursor_, document)) return false;
-    sizer_.Waited(CoarseNow() - started);
+    const bool next = mongoc_cursor_next(cursor_, document);
+    lastWait_ = CoarseNow() - started;
+    if (!next) return false;
+    ++documents_;
+    sizer_.Waited(lastWait_);
     sizer_.Seen((*document)->len);
     if (sizer_.Drifted(asked_)) {
       asked_ = sizer_.Documents();
@@ -70,13 +75,23 @@ class SizedCursor {
     return true;
   }
 
+  // The cursor's error, said as the failure of the request that was
+  // waited for: the find itself, or a later batch.
   Status Error() const {
     bson_error_t error;
-    return mongoc_cursor_error(cursor_, &error) ? Status::Error(error.message) : Status::Ok();
+    if (!mongoc_cursor_error(cursor_, &error)) return Status::Ok();
+    const std::string request = documents_ == 0
+                                    ? "the find on " + std::string(source_)
+                                    : "the request for more of " + std::string(source_) +
+                                          " (after " + std::to_string(documents_) + " documents)";
+    return RequestFailed(error, request, lastWait_);
   }
 
  private:
   mongoc_cursor_t* cursor_;
+  std::string_view source_;
+  std::uint64_t documents_ = 0;
+  std::chrono::nanoseconds lastWait_{0};  // of the last mongoc_cursor_next
   BatchSizer sizer_;
   std::uint32_t asked_ = 0;  // the batch size set, 0 before any
 };
@@ -84,8 +99,8 @@ class SizedCursor {
 // The reading thread: the cursor to its end, or until the caller stops.
 // It owns the cursor meanwhile, so it is also the one that sets the size of
 // the batches still to come.
-void ReadCursor(mongoc_cursor_t* raw, RunHandover& handover) {
-  SizedCursor cursor(raw);
+void ReadCursor(mongoc_cursor_t* raw, std::string_view source, RunHandover& handover) {
+  SizedCursor cursor(raw, source);
   Run run;
   const bson_t* document = nullptr;
   while (cursor.Next(&document)) {
@@ -101,8 +116,8 @@ void ReadCursor(mongoc_cursor_t* raw, RunHandover& handover) {
 // The reading thread, stopped and joined on every way out of ReadAhead.
 class ReadingThread {
  public:
-  ReadingThread(mongoc_cursor_t* cursor, RunHandover& handover)
-      : handover_(handover), thread_(Start(cursor, handover)) {}
+  ReadingThread(mongoc_cursor_t* cursor, std::string_view source, RunHandover& handover)
+      : handover_(handover), thread_(Start(cursor, source, handover)) {}
   ~ReadingThread() {
     handover_.Stop();
     thread_.join();
@@ -113,9 +128,10 @@ class ReadingThread {
  private:
   // With the signals that end the program held, so that they always go to
   // the main thread.
-  static std::thread Start(mongoc_cursor_t* cursor, RunHandover& handover) {
+  static std::thread Start(mongoc_cursor_t* cursor, std::string_view source,
+                           RunHandover& handover) {
     SignalsHeld held;
-    return std::thread(ReadCursor, cursor, std::ref(handover));
+    return std::thread(ReadCursor, cursor, source, std::ref(handover));
   }
 
   RunHandover& handover_;
@@ -141,14 +157,14 @@ Status TakeAll(RunHandover& handover, const StoredDocumentTaker& take) {
 }  // namespace
 
 Status ReadAheadStored(mongoc_cursor_t* cursor, const StoredDocumentTaker& take,
-                       std::size_t aheadBytes) {
+                       std::size_t aheadBytes, std::string_view source) {
   RunHandover handover(aheadBytes);
   std::optional<ReadingThread> reader;
   try {
-    reader.emplace(cursor, handover);
+    reader.emplace(cursor, source, handover);
   } catch (const std::system_error&) {
     // No thread to be had: the same documents, read in turn.
-    SizedCursor sized(cursor);
+    SizedCursor sized(cursor, source);
     const bson_t* document = nullptr;
     while (sized.Next(&document)) {
       if (Status taken = take(bson_get_data(document), document->len); !taken.ok()) return taken;

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "base/status.h"
 
@@ -34,22 +35,26 @@ inline constexpr std::size_t kReadAheadBytes = 4 << 20;
 // goes through however large). Later batches are asked for in the size
 // BatchSizer (batch_size.h) gives.
 template <class Take>
-Status ReadAhead(mongoc_cursor_t* cursor, Take take, std::size_t aheadBytes = kReadAheadBytes);
+Status ReadAhead(mongoc_cursor_t* cursor, Take take, std::size_t aheadBytes = kReadAheadBytes,
+                 std::string_view source = "the collection");
 
-// ReadAhead with each document given as its stored bytes.
+// ReadAhead with each document given as its stored bytes. source names
+// what the cursor reads ("ace.user") in the message of a request that ran
+// out of time (reply_wait.h).
 using StoredDocumentTaker = std::function<Status(const std::uint8_t* bytes, std::size_t size)>;
 Status ReadAheadStored(mongoc_cursor_t* cursor, const StoredDocumentTaker& take,
-                       std::size_t aheadBytes);
+                       std::size_t aheadBytes, std::string_view source = "the collection");
 
 template <class Take>
-Status ReadAhead(mongoc_cursor_t* cursor, Take take, std::size_t aheadBytes) {
+Status ReadAhead(mongoc_cursor_t* cursor, Take take, std::size_t aheadBytes,
+                 std::string_view source) {
   const auto takeStored = [&take](const std::uint8_t* bytes, std::size_t size) {
     bson_t document;
     // The sizes are the client's, which checked them.
     bson_init_static(&document, bytes, size);
     return take(static_cast<const bson_t&>(document));
   };
-  return ReadAheadStored(cursor, takeStored, aheadBytes);
+  return ReadAheadStored(cursor, takeStored, aheadBytes, source);
 }
 
 }  // namespace db
