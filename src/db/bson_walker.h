@@ -84,6 +84,23 @@ inline std::string Base64(const std::uint8_t* bytes, std::size_t size) {
   return out;
 }
 
+// A binary value's bytes and its subtype as two hexadecimal digits, as both
+// text forms of a binary value write them.
+struct BinaryParts {
+  const std::uint8_t* bytes = nullptr;
+  std::uint32_t size = 0;
+  char subtypeHex[2];
+};
+
+inline BinaryParts ReadBinary(const bson_iter_t& iter) {
+  BinaryParts parts;
+  bson_subtype_t subtype;
+  bson_iter_binary(&iter, &subtype, &parts.size, &parts.bytes);
+  const auto subtypeByte = static_cast<std::uint8_t>(subtype);
+  PutHex(&subtypeByte, 1, parts.subtypeHex);
+  return parts;
+}
+
 // 0001-01-01 .. 9999-12-31T23:59:59.999Z, as milliseconds since the epoch:
 // only years 1970 to 9999 get the text form.
 inline constexpr std::int64_t kEndOfYear9999Ms = 253402300800000;
@@ -273,20 +290,14 @@ class BsonWalker {
   // Members are told in key order below, which saves the JSON export from
   // sorting them.
   void Binary(const bson_iter_t& iter) {
-    bson_subtype_t subtype;
-    std::uint32_t size = 0;
-    const std::uint8_t* bytes = nullptr;
-    bson_iter_binary(&iter, &subtype, &size, &bytes);
-    const auto subtypeByte = static_cast<std::uint8_t>(subtype);
-    char subtypeHex[2];
-    PutHex(&subtypeByte, 1, subtypeHex);
+    const BinaryParts binary = ReadBinary(iter);
     events_.StartObject();
     events_.Key("$binary");
     events_.StartObject();
     events_.Key("base64");
-    events_.String(Base64(bytes, size));
+    events_.String(Base64(binary.bytes, binary.size));
     events_.Key("subType");
-    events_.String(std::string_view(subtypeHex, sizeof subtypeHex));
+    events_.String(std::string_view(binary.subtypeHex, sizeof binary.subtypeHex));
     events_.EndObject();
     events_.EndObject();
   }

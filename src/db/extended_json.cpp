@@ -241,20 +241,14 @@ class DocumentText {
   }
 
   void Binary(const bson_iter_t& iter, int level) {
-    bson_subtype_t subtype;
-    std::uint32_t size = 0;
-    const std::uint8_t* bytes = nullptr;
-    bson_iter_binary(&iter, &subtype, &size, &bytes);
-    const auto subtypeByte = static_cast<std::uint8_t>(subtype);
-    char subtypeHex[2];
-    PutHex(&subtypeByte, 1, subtypeHex);
+    const BinaryParts binary = ReadBinary(iter);
     OpenWrapper("\"$binary\"", level);
     OpenWrapper("\"base64\"", level + 1);
     out_ += '"';
-    AppendBase64(out_, bytes, size);
+    AppendBase64(out_, binary.bytes, binary.size);
     out_ += '"';
     NextMember("\"subType\"", level + 1);
-    Quoted(std::string_view(subtypeHex, sizeof subtypeHex));
+    Quoted(std::string_view(binary.subtypeHex, sizeof binary.subtypeHex));
     CloseWrapper(level + 1);
     CloseWrapper(level);
   }
