@@ -42,6 +42,16 @@ def test_long_flag_prefix(lanscry):
     assert outcome.out == "--output\tWrite to file instead of stdout\n:4\n"
 
 
+def test_query_flags_complete(lanscry):
+    outcome = lanscry("__complete", "dump", "ace", "user", "--fi")
+    assert outcome.out == lines([
+        ("--fields", "Return only these fields, comma-separated (_id only when named)"),
+        ("--filter", "Only documents that match this query (Extended JSON)"),
+    ]) + ":4\n"
+    # The query itself is the user's to write: nothing is offered for it.
+    assert lanscry("__complete", "dump", "ace", "user", "--filter", "").out == ":0\n"
+
+
 def test_all_flags_inherited_first_and_given_ones_left_out(lanscry):
     outcome = lanscry("__complete", "clients", "-f", "--output", "x", "-")
     assert outcome.out == lines([
