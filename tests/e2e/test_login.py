@@ -46,6 +46,23 @@ def assert_pinged(outcome):
     assert (outcome.status, outcome.out, outcome.err) == (0, "success\n", ""), outcome
 
 
+def openssh(server, home, *options, config="/dev/null", destination=None):
+    """OpenSSH's own attempt at the login lanscry makes, asking nobody
+    (BatchMode), reading config and trusting only home's known_hosts: its exit
+    status and verbose log lines. destination defaults to the server's user
+    and address."""
+    if destination is None:
+        destination = ("-p", str(server.port), "%s@%s" % (USER, server.host))
+    done = subprocess.run(
+        ["ssh", *options, "-F", config, "-v", "-o", "BatchMode=yes",
+         "-o", "UserKnownHostsFile=%s" % (home / ".ssh" / "known_hosts"),
+         "-o", "StrictHostKeyChecking=yes", "-o", "IdentityAgent=none",
+         "-o", "ConnectTimeout=10", *destination, "true"],
+        env=dict(os.environ, HOME=str(home)), stdin=subprocess.DEVNULL, capture_output=True,
+        text=True, timeout=30)
+    return done.returncode, done.stderr.splitlines()
+
+
 def key_of(server):
     """(display type, SHA256 fingerprint) of the server's host key."""
     path = server.state / "host_key.pub"
@@ -114,6 +131,96 @@ def test_refused_forwarding(device, ssh_server, home):
     assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want)
 
 
+# --- logins in two steps (sshd's AuthenticationMethods) ----------------------------------------
+
+TAKEN_IN_PARTS = "the password from UDM_SSH_PASSWORD was accepted, but the server also requires " \
+    "[publickey], and no key offered was accepted"
+
+TWO_STEPS = [
+    # server, the key lanscry holds ("key": one the server knows, "agent": the
+    # same in an agent, "other": one it does not know, None: none), the
+    # password (None: none set), the attempted methods and the next step of
+    # the refusal (None: logged in), the step the server logs as partial
+    ("password+key", "key", "right", None, None, "password"),
+    ("key+kbdint", "key", "right", None, None, "publickey"),
+    ("key+kbdint", "agent", "right", None, None, "publickey"),
+    ("kbdint+key", "key", "right", None, None, "keyboard-interactive/pam"),
+    ("password+key", None, "right", ["none", "password"], TAKEN_IN_PARTS, "password"),
+    ("password+key", "other", "right", ["none", "password", "publickey"], TAKEN_IN_PARTS, "password"),
+    ("kbdint+key", None, "right", ["none", "keyboard-interactive"], TAKEN_IN_PARTS,
+     "keyboard-interactive/pam"),
+    ("password+key", "key", "wrong", ["none", "password"],
+     "the password from UDM_SSH_PASSWORD was not accepted", None),
+    ("key+kbdint", "key", "wrong", ["none", "publickey", "keyboard-interactive"],
+     "a key was accepted, but the server also requires [keyboard-interactive], and the password "
+     "from UDM_SSH_PASSWORD was not accepted", "publickey"),
+    ("key+kbdint", "agent", None, ["none", "publickey", "keyboard-interactive"],
+     "a key was accepted, but the server also requires [keyboard-interactive], and "
+     + texts.NO_PASSWORD, "publickey"),
+]
+
+
+@pytest.mark.parametrize("variant,key,secret,tried,step,partial", TWO_STEPS)
+def test_two_step_login(device, ssh_server, home, tmp_path, variant, key, secret, tried, step,
+                        partial):
+    server = ssh_server(variant)
+    server.write_known_hosts(home)
+    changes = {"UDM_SSH_PASSWORD": {"right": password(), "wrong": "wrong", None: None}[secret]}
+    with ssh_agent() as sock:
+        if key in ("key", "other"):
+            made = make_key(home / ".ssh", "ed25519", name="id_ed25519")
+        elif key == "agent":
+            made = make_key(tmp_path / "keys", "ed25519")
+            agent_add(sock, made)
+            changes["SSH_AUTH_SOCK"] = sock
+        if key in ("key", "agent"):
+            server.authorize(str(made) + ".pub")
+        outcome = ping(server, home, **changes)
+    if step is None:
+        assert_pinged(outcome)
+    else:
+        want = texts.refused("%s@127.0.0.1:%d" % (USER, server.port), tried, step)
+        assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want)
+    # What the message calls accepted, the server took as one step of two.
+    partial_lines = [line for line in server.log().splitlines() if line.startswith("Partial ")]
+    if partial is None:
+        assert partial_lines == [], server.log()
+    else:
+        assert [line.split()[1] for line in partial_lines] == [partial], server.log()
+
+
+# --- password or keyboard-interactive -----------------------------------------------------------
+
+
+def test_password_before_keyboard_interactive(device, ssh_server, home):
+    # The server offers both; its keyboard-interactive asks the password and
+    # then a second question, which a password alone cannot answer.
+    server = ssh_server("password+question")
+    known_hosts = server.write_known_hosts(home)
+    assert_pinged(ping(server, home))
+    log = server.log()
+    assert "Accepted password for %s from 127.0.0.1" % USER in log, log
+    assert "keyboard-interactive" not in log, log
+    # OpenSSH chooses otherwise: keyboard-interactive first, showing the
+    # server's questions.
+    ssh_log = home / "ssh.log"
+    child = pexpect.spawn("ssh", ["-F", "/dev/null", "-v", "-E", str(ssh_log),
+                                  "-o", "UserKnownHostsFile=%s" % known_hosts,
+                                  "-o", "StrictHostKeyChecking=yes", "-o", "IdentityAgent=none",
+                                  "-p", str(server.port), "%s@127.0.0.1" % USER, "true"],
+                          env=dict(os.environ, HOME=str(home)), timeout=PROMPT_TIMEOUT,
+                          encoding="utf-8")
+    try:
+        child.expect_exact("Password: ")
+        child.sendline(password())
+        child.expect_exact("STRESS Password: ")
+    finally:
+        child.close(force=True)
+    methods = [line.split(": ")[-1] for line in ssh_log.read_text().splitlines()
+               if line.startswith("debug1: Next authentication method: ")]
+    assert methods == ["keyboard-interactive"], ssh_log.read_text()
+
+
 # --- public keys ------------------------------------------------------------------------------
 
 
@@ -144,14 +251,31 @@ def test_agent_keys(device, ssh_server, home, tmp_path):
         assert_pinged(ping(server, home, UDM_SSH_PASSWORD=None, SSH_AUTH_SOCK=sock))
 
 
-def test_encrypted_key_is_skipped_without_a_terminal(device, ssh_server, home):
+LOCKED = "the key {key} is encrypted and its passphrase could not be asked without a terminal; " \
+    "put the key in the agent with: ssh-add {key}"
+
+
+@pytest.mark.parametrize("public_half,known,step", [
+    (True, True, LOCKED),
+    # Without the public half nobody can tell whether the server knows the key.
+    (False, True, LOCKED),
+    (True, False, "the server accepts only [publickey], and no key offered was accepted"),
+])
+def test_encrypted_key_without_a_terminal(device, ssh_server, home, public_half, known, step):
     server = ssh_server("publickey")
     key = make_key(home / ".ssh", "ed25519", passphrase="secret words", name="id_ed25519")
-    server.authorize(str(key) + ".pub")
+    if known:
+        server.authorize(str(key) + ".pub")
     server.write_known_hosts(home)
+    # OpenSSH asks the server too: it would take the key it knows.
+    status, lines = openssh(server, home, "-i", str(key), "-o", "IdentitiesOnly=yes")
+    assert status == 255
+    assert any(line.startswith("debug1: Server accepts key: %s " % key) for line in lines) == known
+    if not public_half:
+        os.remove(str(key) + ".pub")
     outcome = ping(server, home, UDM_SSH_PASSWORD=None)
     want = texts.refused("%s@127.0.0.1:%d" % (USER, server.port), ["none", "publickey"],
-                         "the server accepts only [publickey], and no key offered was accepted")
+                         step.format(key=key))
     assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want)
 
 
