@@ -2,6 +2,7 @@
 several configurations and Dropbear (tests/e2e/ssh_servers.py), forwarding to
 the sandbox database. Prompts are answered on a pseudo-terminal."""
 
+import hashlib
 import io
 import os
 import pathlib
@@ -11,9 +12,10 @@ import pexpect
 import pytest
 
 import login_texts as texts
-from conftest import BINARY, run
+from conftest import BINARY, Outcome, run
 from sandbox import USER, device, password, sandbox_env  # noqa: F401 (fixture)
-from ssh_servers import agent_add, dropbear_server, make_key, ssh_agent, ssh_server  # noqa: F401
+from ssh_servers import (agent_add, dropbear_server, make_key, ssh_agent, ssh_server,  # noqa: F401
+                         with_files_bound)
 
 PROMPT_TIMEOUT = 30
 
@@ -328,6 +330,88 @@ def test_unreadable_ssh_config(device, ssh_server, home):
     (home / ".ssh" / "config").mkdir(parents=True)
     outcome = ping(server, home)
     want = "ssh: cannot read ssh config %s: Is a directory" % (home / ".ssh" / "config")
+    assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want)
+
+
+def test_quoted_values_are_read_as_ssh_reads_them(device, ssh_server, home):
+    server = ssh_server("password")
+    server.write_known_hosts(home)
+    half = len(USER) // 2
+    write_config(home, "Host 'udm lab' udm\n  HostName \"127.\"'0.0.1'\n  User '%s'\"%s\"\n"
+                       "  Port '%d'\n" % (USER[:half], USER[half:], server.port))
+    # ssh -G reads the file the same way...
+    shown = subprocess.run(["ssh", "-G", "-F", str(home / ".ssh" / "config"), "udm"],
+                           capture_output=True, text=True, timeout=30).stdout.splitlines()
+    for line in ["hostname 127.0.0.1", "user %s" % USER, "port %d" % server.port]:
+        assert line in shown
+    # ...and lanscry logs in where it says.
+    assert_pinged(ping(server, home, UDM_SSH_ADDRESS="udm"))
+
+
+def in_namespace(argv, home, hostname):
+    """argv where the account running the test has home as its home directory
+    in the password database, and the host name is hostname."""
+    uid = str(os.getuid())
+    lines = []
+    for line in pathlib.Path("/etc/passwd").read_text().splitlines():
+        fields = line.split(":")
+        if len(fields) == 7 and fields[2] == uid:
+            fields[5] = str(home)
+        lines.append(":".join(fields))
+    passwd = home.parent / "passwd"
+    passwd.write_text("\n".join(lines) + "\n")
+    return with_files_bound([(passwd, "/etc/passwd")], argv, hostname=hostname)
+
+
+def test_identity_file_tokens_expand_as_ssh_expands_them(device, ssh_server, home):
+    server = ssh_server("publickey")
+    server.write_known_hosts(home)
+    local_host = "lab-pc.example.net"
+    write_config(home, "Host udm-Lab\n  HostName 127.0.0.1\n  Port %d\n  User %s\n"
+                       "  HostKeyAlias Udm-Key\n  IdentityFile '~/my keys/${KEY_DIR}/"
+                       "k_%%%%_%%C_%%d_%%h_%%i_%%k_%%L_%%l_%%n_%%p_%%r_%%u'\n" % (server.port, USER))
+    # ssh_config(5): %C is the SHA-1 of %l%h%p%r; %k the host key alias (in
+    # lower case, as ssh looks it up); %n the host as typed; %u the local user.
+    port = str(server.port)
+    digest = hashlib.sha1((local_host + "127.0.0.1" + port + USER).encode()).hexdigest()
+    local_user = subprocess.run(["id", "-un"], capture_output=True, text=True).stdout.strip()
+    want = "%s/my keys/lab/k_%%_%s_%s_127.0.0.1_%d_udm-key_lab-pc_%s_udm-Lab_%s_%s_%s" % (
+        home, digest, home, os.getuid(), local_host, port, USER, local_user)
+    env = dict(login_env(server, home, UDM_SSH_ADDRESS="udm-Lab", UDM_SSH_PASSWORD=None),
+               KEY_DIR="lab")
+    # OpenSSH names the file it would offer...
+    ssh = subprocess.run(
+        in_namespace(["ssh", "-F", str(home / ".ssh" / "config"), "-v", "-o", "BatchMode=yes",
+                      "-o", "IdentityAgent=none", "-o", "ConnectTimeout=10", "udm-Lab", "true"],
+                     home, local_host),
+        env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=30)
+    offered = [line.split()[3:-2] for line in ssh.stderr.splitlines()
+               if line.startswith("debug1: identity file ") and "-cert type" not in line]
+    assert [" ".join(words) for words in offered] == [want], ssh.stderr
+    # ...and lanscry logs in with the key found there.
+    key = make_key(pathlib.Path(want).parent, "ed25519", name=pathlib.Path(want).name)
+    server.authorize(str(key) + ".pub")
+    outcome = Outcome(subprocess.run(in_namespace([BINARY, "ping"], home, local_host), env=env,
+                                     cwd=str(home), stdin=subprocess.DEVNULL, capture_output=True,
+                                     timeout=60))
+    assert_pinged(outcome)
+    assert "Accepted publickey for %s" % USER in server.log()
+
+
+def test_identity_file_none_leaves_out_the_default_keys(device, ssh_server, home):
+    server = ssh_server("publickey")
+    key = make_key(home / ".ssh", "ed25519", name="id_ed25519")
+    server.authorize(str(key) + ".pub")
+    server.write_known_hosts(home)
+    write_config(home, "Host udm\n  HostName 127.0.0.1\n  Port %d\n  User %s\n  IdentityFile none\n"
+                 % (server.port, USER))
+    # OpenSSH offers no file either.
+    status, lines = openssh(server, home, config=str(home / ".ssh" / "config"),
+                            destination=("udm",))
+    assert status == 255 and not any(line.startswith("debug1: Will attempt key: ") for line in lines)
+    outcome = ping(server, home, UDM_SSH_ADDRESS="udm", UDM_SSH_PASSWORD=None)
+    want = texts.refused("%s@127.0.0.1:%d" % (USER, server.port), ["none"],
+                         "the server accepts only [publickey], and no key offered was accepted")
     assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want)
 
 
