@@ -48,7 +48,8 @@ int AskPassphrase(const char*, char* buffer, size_t length, int, int, void* user
   std::optional<std::string> answer =
       request->prompter->AskSecret("Enter passphrase for key '" + *request->file + "': ");
   if (!answer || answer->size() >= length) return -1;
-  std::memcpy(buffer, answer->c_str(), answer->size() + 1);
+  const std::string& text = *answer;
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
   return 0;
 }
 

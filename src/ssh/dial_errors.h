@@ -15,7 +15,7 @@ struct DialFailure {
   std::string explanation;  // for the user's error line
 
   // Most failures read the same in both places.
-  static DialFailure Plain(std::string text) { return DialFailure{text, text}; }
+  static DialFailure Plain(const std::string& text) { return DialFailure{text, text}; }
 };
 
 // No configured method was accepted; tried lists the methods in the order
