@@ -135,8 +135,8 @@ def test_refused_forwarding(device, ssh_server, home):
 
 # --- logins in two steps (sshd's AuthenticationMethods) ----------------------------------------
 
-TAKEN_IN_PARTS = "the password from UDM_SSH_PASSWORD was accepted, but the server also requires " \
-    "[publickey], and no key offered was accepted"
+ENV_PASSWORD = "the password from UDM_SSH_PASSWORD"
+TAKEN_IN_PARTS = texts.accepted_but(ENV_PASSWORD, ["publickey"], texts.NO_KEY_ACCEPTED)
 
 TWO_STEPS = [
     # server, the key lanscry holds ("key": one the server knows, "agent": the
@@ -152,13 +152,12 @@ TWO_STEPS = [
     ("kbdint+key", None, "right", ["none", "keyboard-interactive"], TAKEN_IN_PARTS,
      "keyboard-interactive/pam"),
     ("password+key", "key", "wrong", ["none", "password"],
-     "the password from UDM_SSH_PASSWORD was not accepted", None),
+     ENV_PASSWORD + " was not accepted", None),
     ("key+kbdint", "key", "wrong", ["none", "publickey", "keyboard-interactive"],
-     "a key was accepted, but the server also requires [keyboard-interactive], and the password "
-     "from UDM_SSH_PASSWORD was not accepted", "publickey"),
+     texts.accepted_but("a key", ["keyboard-interactive"], ENV_PASSWORD + " was not accepted"),
+     "publickey"),
     ("key+kbdint", "agent", None, ["none", "publickey", "keyboard-interactive"],
-     "a key was accepted, but the server also requires [keyboard-interactive], and "
-     + texts.NO_PASSWORD, "publickey"),
+     texts.accepted_but("a key", ["keyboard-interactive"], texts.NO_PASSWORD), "publickey"),
 ]
 
 
@@ -253,15 +252,11 @@ def test_agent_keys(device, ssh_server, home, tmp_path):
         assert_pinged(ping(server, home, UDM_SSH_PASSWORD=None, SSH_AUTH_SOCK=sock))
 
 
-LOCKED = "the key {key} is encrypted and its passphrase could not be asked without a terminal; " \
-    "put the key in the agent with: ssh-add {key}"
-
-
 @pytest.mark.parametrize("public_half,known,step", [
-    (True, True, LOCKED),
+    (True, True, texts.locked_key("{key}")),
     # Without the public half nobody can tell whether the server knows the key.
-    (False, True, LOCKED),
-    (True, False, "the server accepts only [publickey], and no key offered was accepted"),
+    (False, True, texts.locked_key("{key}")),
+    (True, False, "the server accepts only [publickey], and " + texts.NO_KEY_ACCEPTED),
 ])
 def test_encrypted_key_without_a_terminal(device, ssh_server, home, public_half, known, step):
     server = ssh_server("publickey")
