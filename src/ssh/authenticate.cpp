@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 
 namespace ssh {
@@ -30,24 +31,42 @@ bool IsFile(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// What the passphrase callback needs to ask for one key file.
+// What the passphrase callback needs to ask for one key file, and whether it
+// found nobody to ask.
 struct PassphraseRequest {
   Prompter* prompter;
   const std::string* file;
+  bool nobodyToAsk = false;
 };
 
 int AskPassphrase(const char*, char* buffer, size_t length, int, int, void* userdata) {
   auto* request = static_cast<PassphraseRequest*>(userdata);
-  if (request->prompter == nullptr) return -1;
+  if (request->prompter == nullptr) {
+    request->nobodyToAsk = true;
+    return -1;
+  }
   std::optional<std::string> answer =
       request->prompter->AskSecret("Enter passphrase for key '" + *request->file + "': ");
   if (!answer || answer->size() >= length) return -1;
-  std::memcpy(buffer, answer->c_str(), answer->size() + 1);
+  const std::string& text = *answer;
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
   return 0;
 }
 
-// One login attempt in progress: what was tried, and the password once it is
-// known.
+// Where a public key comes from: the agent (no file) or an identity file.
+struct KeySource {
+  std::optional<std::string> file;
+};
+
+enum class Method { kPublicKey, kPassword, kKeyboardInteractive };
+
+// One login attempt in progress: what was tried and accepted, and the
+// password once it is known.
+//
+// The server may take a method as one step of several (RFC 4252 partial
+// success, sshd's AuthenticationMethods "password,publickey"); the login then
+// goes on with the methods it still lists, until it succeeds or nothing we
+// hold is left to try.
 class Login {
  public:
   Login(ssh_session session, const std::string& login, const std::string& user,
@@ -57,34 +76,74 @@ class Login {
         user_(user),
         host_(host),
         credentials_(credentials),
-        prompter_(prompter) {}
+        prompter_(prompter),
+        keys_(KeySources(credentials)) {}
 
   AuthOutcome Run() {
     int rc = ssh_userauth_none(session_, nullptr);
-    if (rc == SSH_AUTH_SUCCESS) return Done();
-    if (rc == SSH_AUTH_ERROR) return Failed();
-    int offered = ssh_userauth_list(session_, nullptr);
-    if (offered & SSH_AUTH_METHOD_PUBLICKEY) {
-      rc = TryKeys();
-      if (rc == SSH_AUTH_SUCCESS) return Done();
-      if (rc == SSH_AUTH_ERROR) return Failed();
+    int offered = 0;
+    while (rc != SSH_AUTH_SUCCESS && rc != SSH_AUTH_ERROR) {
       offered = ssh_userauth_list(session_, nullptr);
-    }
-    if (offered & SSH_AUTH_METHOD_PASSWORD) {
-      rc = TryPassword();
-    } else if (offered & SSH_AUTH_METHOD_INTERACTIVE) {
-      rc = TryKeyboardInteractive();
+      std::optional<Method> next = NextMethod(offered);
+      if (!next) break;
+      rc = Attempt(*next);
     }
     if (rc == SSH_AUTH_SUCCESS) return Done();
     if (rc == SSH_AUTH_ERROR) return Failed();
     AuthOutcome outcome;
-    outcome.failure =
-        RefusedLogin(login_, tried_, MethodNames(offered), PasswordOrigin{source_, passwordTried_});
+    outcome.failure = RefusedLogin(
+        login_,
+        LoginAttempts{tried_, accepted_, MethodNames(offered),
+                      PasswordOrigin{source_, passwordTried_, passwordAccepted_}, lockedKeys_});
     outcome.typedPassword = typed_;
     return outcome;
   }
 
  private:
+  // The agent's keys first, then each identity file present.
+  static std::deque<KeySource> KeySources(const Credentials& credentials) {
+    std::deque<KeySource> sources;
+    const char* agent = std::getenv("SSH_AUTH_SOCK");
+    if (credentials.useAgent && agent != nullptr && *agent != '\0') sources.push_back({});
+    for (const std::string& file : credentials.identityFiles) {
+      if (IsFile(file)) sources.push_back({file});
+    }
+    return sources;
+  }
+
+  // Keys before any password. "password" rather than "keyboard-interactive",
+  // whose questions may be other than the password (a one-time code): the
+  // latter is answered only on servers that do not offer the former. Each is
+  // tried once, publickey until every key was offered.
+  std::optional<Method> NextMethod(int offered) const {
+    if ((offered & SSH_AUTH_METHOD_PUBLICKEY) && !keys_.empty()) return Method::kPublicKey;
+    if (offered & SSH_AUTH_METHOD_PASSWORD) {
+      if (passwordMethodUsed_) return std::nullopt;
+      return Method::kPassword;
+    }
+    if ((offered & SSH_AUTH_METHOD_INTERACTIVE) && !interactiveMethodUsed_) {
+      return Method::kKeyboardInteractive;
+    }
+    return std::nullopt;
+  }
+
+  int Attempt(Method method) {
+    const char* name = method == Method::kPublicKey  ? "publickey"
+                       : method == Method::kPassword ? "password"
+                                                     : "keyboard-interactive";
+    // Named once for attempts in a row (more keys after a key's partial
+    // success), again after another method.
+    if (tried_.back() != name) tried_.emplace_back(name);
+    int rc = method == Method::kPublicKey  ? TryKeys()
+             : method == Method::kPassword ? TryPassword()
+                                           : TryKeyboardInteractive();
+    if (rc == SSH_AUTH_PARTIAL) {
+      accepted_.emplace_back(name);
+      if (method != Method::kPublicKey) passwordAccepted_ = passwordTried_;
+    }
+    return rc;
+  }
+
   AuthOutcome Done() {
     AuthOutcome outcome;
     outcome.typedPassword = typed_;
@@ -97,25 +156,22 @@ class Login {
     return outcome;
   }
 
-  // The agent's keys, then each identity file; "publickey" counts as tried
-  // once, whatever the number of keys.
+  // Offers the keys not yet offered until the server takes one, wholly or as
+  // one step of several.
   int TryKeys() {
-    bool tried = false;
     int rc = SSH_AUTH_DENIED;
-    const char* agent = std::getenv("SSH_AUTH_SOCK");
-    if (credentials_.useAgent && agent != nullptr && *agent != '\0') {
-      tried = true;
-      rc = ssh_userauth_agent(session_, nullptr);
-      // An agent that cannot be reached is no reason to give up the login.
-      if (rc == SSH_AUTH_ERROR && ssh_is_connected(session_)) rc = SSH_AUTH_DENIED;
+    while (rc == SSH_AUTH_DENIED && !keys_.empty()) {
+      KeySource key = std::move(keys_.front());
+      keys_.pop_front();
+      rc = key.file ? TryKeyFile(*key.file) : TryAgent();
     }
-    for (const std::string& file : credentials_.identityFiles) {
-      if (rc != SSH_AUTH_DENIED && rc != SSH_AUTH_PARTIAL) break;
-      if (!IsFile(file)) continue;
-      tried = true;
-      rc = TryKeyFile(file);
-    }
-    if (tried) tried_.emplace_back("publickey");
+    return rc;
+  }
+
+  int TryAgent() {
+    int rc = ssh_userauth_agent(session_, nullptr);
+    // An agent that cannot be reached is no reason to give up the login.
+    if (rc == SSH_AUTH_ERROR && ssh_is_connected(session_)) rc = SSH_AUTH_DENIED;
     return rc;
   }
 
@@ -132,6 +188,7 @@ class Login {
     raw = nullptr;
     if (ssh_pki_import_privkey_file(file.c_str(), nullptr, AskPassphrase, &request, &raw) !=
         SSH_OK) {
+      if (request.nobodyToAsk) lockedKeys_.push_back(file);
       return SSH_AUTH_DENIED;  // unreadable, or encrypted with nobody to ask
     }
     KeyHandle privateKey(raw, ssh_key_free);
@@ -139,7 +196,7 @@ class Login {
   }
 
   int TryPassword() {
-    tried_.emplace_back("password");
+    passwordMethodUsed_ = true;
     passwordTried_ = true;
     return ssh_userauth_password(session_, nullptr, Password().c_str());
   }
@@ -147,7 +204,7 @@ class Login {
   // Answers every hidden question with the password, once; questions shown
   // in clear (rare) get an empty answer.
   int TryKeyboardInteractive() {
-    tried_.emplace_back("keyboard-interactive");
+    interactiveMethodUsed_ = true;
     bool answered = false;
     int rc = ssh_userauth_kbdint(session_, nullptr, nullptr);
     for (int round = 0; rc == SSH_AUTH_INFO && round < kMaxInteractiveRounds; ++round) {
@@ -195,11 +252,17 @@ class Login {
   const std::string& host_;
   const Credentials& credentials_;
   Prompter* prompter_;
+  std::deque<KeySource> keys_;  // not yet offered
   std::vector<std::string> tried_{"none"};
+  std::vector<std::string> accepted_;
+  std::vector<std::string> lockedKeys_;
+  bool passwordMethodUsed_ = false;
+  bool interactiveMethodUsed_ = false;
   std::optional<std::string> password_;
   std::string source_ = credentials_.passwordSource;
   std::optional<std::string> typed_;
   bool passwordTried_ = false;
+  bool passwordAccepted_ = false;
 };
 
 }  // namespace

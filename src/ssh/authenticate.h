@@ -1,7 +1,9 @@
 // User authentication (RFC 4252) the way SSH users expect: "none" first to
 // learn what the server accepts, then public keys (a running agent's, then
 // identity files) when it accepts "publickey", then the password, answering
-// "password" or, where only that is offered, "keyboard-interactive".
+// "password" or, where only that is offered, "keyboard-interactive". A
+// method the server takes as one step of several (partial success) is
+// followed by the methods it still lists.
 #pragma once
 
 #include <libssh/libssh.h>

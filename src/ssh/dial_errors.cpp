@@ -31,16 +31,96 @@ std::string MethodList(const std::vector<std::string>& methods) {
   return text + "]";
 }
 
-// What the user can do about a refused login.
-std::string NextStep(const std::vector<std::string>& offered, const PasswordOrigin& password) {
-  if (password.tried && password.source.empty()) {
+bool Contains(const std::vector<std::string>& list, const std::string& item) {
+  for (const std::string& entry : list) {
+    if (entry == item) return true;
+  }
+  return false;
+}
+
+// "a", "a and b", "a, b and c"
+std::string Enumeration(const std::vector<std::string>& items) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+std::string PasswordName(const PasswordOrigin& password) {
+  if (password.source.empty()) return "the empty password";
+  if (password.source == "the prompt") return "the password typed at the prompt";
+  return "the password from " + password.source;
+}
+
+std::string PasswordRefused(const PasswordOrigin& password) {
+  if (password.source.empty()) {
     return "no password is set: give it with --password, UDM_SSH_PASSWORD or .env";
   }
-  if (password.tried && password.source == "the prompt") {
-    return "the password typed at the prompt was not accepted";
+  return PasswordName(password) + " was not accepted";
+}
+
+// Every step the server took, each named once: a key, or the password
+// (whether "password" or "keyboard-interactive" carried it).
+std::string AcceptedSteps(const std::vector<std::string>& accepted,
+                          const PasswordOrigin& password) {
+  std::vector<std::string> names;
+  for (const std::string& method : accepted) {
+    std::string name = method == "publickey" ? "a key" : PasswordName(password);
+    if (!Contains(names, name)) names.push_back(name);
   }
-  if (password.tried) return "the password from " + password.source + " was not accepted";
-  return "the server accepts only " + MethodList(offered) + ", and no key offered was accepted";
+  return Enumeration(names) + (names.size() > 1 ? " were" : " was") + " accepted";
+}
+
+std::string LockedKeys(const std::vector<std::string>& keys) {
+  std::string files = Enumeration(keys);
+  std::string command = "ssh-add";
+  for (const std::string& key : keys) command += " " + key;
+  if (keys.size() == 1) {
+    return "the key " + files +
+           " is encrypted and its passphrase could not be asked without a terminal; put the key "
+           "in the agent with: " +
+           command;
+  }
+  return "the keys " + files +
+         " are encrypted and their passphrases could not be asked without a terminal; put the "
+         "keys in the agent with: " +
+         command;
+}
+
+// Why the last steps failed, in the order the user would fix them.
+std::vector<std::string> Failures(const LoginAttempts& attempts) {
+  std::vector<std::string> failures;
+  if (attempts.password.tried && !attempts.password.accepted) {
+    failures.push_back(PasswordRefused(attempts.password));
+  }
+  if (!attempts.lockedKeys.empty()) failures.push_back(LockedKeys(attempts.lockedKeys));
+  return failures;
+}
+
+std::string Joined(const std::vector<std::string>& parts, const std::string& separator) {
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : separator) + part;
+  return text;
+}
+
+// What the user can do about a refused login. A step the server accepted is
+// never blamed: it is named as accepted, followed by what is still missing.
+std::string NextStep(const LoginAttempts& attempts) {
+  std::vector<std::string> failures = Failures(attempts);
+  if (attempts.accepted.empty()) {
+    if (!failures.empty()) return Joined(failures, ", and ");
+    return "the server accepts only " + MethodList(attempts.offered) +
+           ", and no key offered was accepted";
+  }
+  if (failures.empty() && Contains(attempts.offered, "publickey")) {
+    failures.push_back("no key offered was accepted");
+  }
+  failures.insert(failures.begin(), AcceptedSteps(attempts.accepted, attempts.password) +
+                                        ", but the server also requires " +
+                                        MethodList(attempts.offered));
+  return Joined(failures, ", and ");
 }
 
 }  // namespace
@@ -50,11 +130,10 @@ std::string UnableToAuthenticate(const std::vector<std::string>& tried) {
          MethodList(tried) + ", no supported methods remain";
 }
 
-DialFailure RefusedLogin(const std::string& login, const std::vector<std::string>& tried,
-                         const std::vector<std::string>& offered, const PasswordOrigin& password) {
-  return DialFailure{UnableToAuthenticate(tried),
+DialFailure RefusedLogin(const std::string& login, const LoginAttempts& attempts) {
+  return DialFailure{UnableToAuthenticate(attempts.tried),
                      "ssh: " + login + " refused the login (attempted methods " +
-                         MethodList(tried) + "); " + NextStep(offered, password)};
+                         MethodList(attempts.tried) + "); " + NextStep(attempts)};
 }
 
 std::string ChannelOpenFailure(std::string_view libsshText) {

@@ -15,7 +15,7 @@ struct DialFailure {
   std::string explanation;  // for the user's error line
 
   // Most failures read the same in both places.
-  static DialFailure Plain(std::string text) { return DialFailure{text, text}; }
+  static DialFailure Plain(const std::string& text) { return DialFailure{text, text}; }
 };
 
 // No configured method was accepted; tried lists the methods in the order
@@ -31,10 +31,25 @@ std::string ChannelOpenFailure(std::string_view libsshText);
 struct PasswordOrigin {
   std::string source;  // "--password", "UDM_SSH_PASSWORD", ".env", "the prompt"; empty: none given
   bool tried = false;  // whether the server was asked to take it
+  bool accepted = false;  // whether it took it as one step of several (partial success)
 };
 
-// login is "user@host:port"; offered lists the methods the server accepts.
-DialFailure RefusedLogin(const std::string& login, const std::vector<std::string>& tried,
-                         const std::vector<std::string>& offered, const PasswordOrigin& password);
+// What a refused login went through.
+struct LoginAttempts {
+  std::vector<std::string> tried;     // methods in the order tried, starting with "none"
+  std::vector<std::string> accepted;  // methods the server took as one step of several, in order
+  std::vector<std::string> offered;   // the methods the server still accepts at the end
+  PasswordOrigin password;
+  // Encrypted identity files that could not be used because nobody could be
+  // asked for their passphrase.
+  std::vector<std::string> lockedKeys;
+};
+
+// login is "user@host:port". The explanation names the methods tried, then
+// the steps the server accepted (never blamed) with what it still requires,
+// then why the rest failed: the password it refused (or that none is set),
+// the keys whose passphrase nobody could give, or else that no key offered
+// was accepted.
+DialFailure RefusedLogin(const std::string& login, const LoginAttempts& attempts);
 
 }  // namespace ssh

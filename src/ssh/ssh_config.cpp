@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <initializer_list>
 #include <system_error>
 #include <utility>
 
@@ -45,8 +44,52 @@ struct ConfigLine {
   bool openQuote = false;
 };
 
+bool IsSeparator(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// The arguments as ssh splits them (OpenSSH's argv_split): separated by
+// spaces and tabs; single or double quotes hold blanks and the other kind of
+// quote; a backslash keeps the quote, backslash or (outside quotes) space
+// after it and is itself kept before anything else; a '#' where an argument
+// would start ends the line. nullopt when a quote is left open.
+std::optional<std::vector<std::string>> SplitArguments(std::string_view text) {
+  std::vector<std::string> args;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (IsSeparator(text[i])) {
+      ++i;
+      continue;
+    }
+    if (text[i] == '#') break;
+    std::string arg;
+    char quote = 0;
+    for (; i < text.size(); ++i) {
+      char c = text[i];
+      char next = i + 1 < text.size() ? text[i + 1] : '\0';
+      if (c == '\\' &&
+          (next == '\'' || next == '"' || next == '\\' || (quote == 0 && next == ' '))) {
+        arg += next;
+        ++i;
+      } else if (quote == 0 && IsSeparator(c)) {
+        break;
+      } else if (quote == 0 && (c == '"' || c == '\'')) {
+        quote = c;
+      } else if (quote != 0 && c == quote) {
+        quote = 0;
+      } else {
+        arg += c;
+      }
+    }
+    if (quote != 0) return std::nullopt;
+    args.push_back(std::move(arg));
+  }
+  return args;
+}
+
 ConfigLine SplitLine(std::string_view text) {
   ConfigLine line;
+  while (!text.empty() && (IsBlank(text.back()) || text.back() == '\f')) text.remove_suffix(1);
   text = SkipBlanks(text);
   if (text.empty() || text.front() == '#') return line;
   size_t end = 0;
@@ -54,23 +97,11 @@ ConfigLine SplitLine(std::string_view text) {
   line.keyword = std::string(text.substr(0, end));
   text = SkipBlanks(text.substr(end));
   if (!text.empty() && text.front() == '=') text = SkipBlanks(text.substr(1));
-  while (!text.empty() && text.front() != '#') {
-    std::string arg;
-    bool quoted = false;
-    size_t i = 0;
-    for (; i < text.size() && (quoted || !IsBlank(text[i])); ++i) {
-      if (text[i] == '"') {
-        quoted = !quoted;
-      } else {
-        arg += text[i];
-      }
-    }
-    if (quoted) {
-      line.openQuote = true;
-      return line;
-    }
-    line.args.push_back(std::move(arg));
-    text = SkipBlanks(text.substr(i));
+  std::optional<std::vector<std::string>> args = SplitArguments(text);
+  if (args) {
+    line.args = std::move(*args);
+  } else {
+    line.openQuote = true;
   }
   return line;
 }
@@ -100,55 +131,11 @@ std::optional<int> ParsePort(std::string_view text) {
   return value;
 }
 
-struct Token {
-  char key;
-  std::string_view value;
-};
-
-// Replaces "%<key>" by its token's value and "%%" by "%"; an unknown token is
-// left as written so that the user sees it in whatever fails next.
-std::string ExpandTokens(std::string_view text, std::initializer_list<Token> tokens) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%' || i + 1 == text.size()) {
-      out += text[i];
-      continue;
-    }
-    char key = text[++i];
-    if (key == '%') {
-      out += '%';
-      continue;
-    }
-    bool known = false;
-    for (const Token& token : tokens) {
-      if (token.key != key) continue;
-      out += token.value;
-      known = true;
-      break;
-    }
-    if (!known) out.append({'%', key});
-  }
-  return out;
-}
-
 // A lone "~" or a leading "~/" is the home directory; "~name" is left alone.
 std::optional<std::string_view> AfterTilde(std::string_view path) {
   if (path == "~") return std::string_view();
   if (path.substr(0, 2) == "~/") return path.substr(1);
   return std::nullopt;
-}
-
-std::string IdentityFilePath(std::string_view raw, std::string_view remoteHost,
-                             const SshConfigContext& context) {
-  std::string prefix;
-  if (std::optional<std::string_view> rest = AfterTilde(raw)) {
-    prefix = context.home;
-    raw = *rest;
-  }
-  // The tokens are expanded after the tilde so that a '%' in the home
-  // directory stays as it is.
-  return prefix +
-         ExpandTokens(raw, {{'d', context.home}, {'u', context.localUser}, {'h', remoteHost}});
 }
 
 std::string IncludePattern(std::string_view path, const SshConfigContext& context) {
@@ -249,16 +236,7 @@ class ConfigReader {
   }
 
   HostConfig Gathered() const {
-    HostConfig config;
-    if (hostName_) config.hostName = ExpandTokens(*hostName_, {{'h', alias_}});
-    config.user = user_;
-    config.port = port_;
-    std::string_view remoteHost = config.hostName ? *config.hostName : alias_;
-    for (const std::string& raw : identityFiles_) {
-      if (EqualsIgnoreCase(raw, "none")) continue;
-      config.identityFiles.push_back(IdentityFilePath(raw, remoteHost, context_));
-    }
-    return config;
+    return HostConfig{hostName_, user_, port_, identityFiles_, hostKeyAlias_};
   }
 
  private:
@@ -292,25 +270,46 @@ class ConfigReader {
       if (applies && !port_) port_ = port;
       return Status::Ok();
     }
-    if (!applies || line.args.empty()) return Status::Ok();
+    // An empty argument says no more than a missing one.
+    if (!applies || first.empty()) return Status::Ok();
     if (EqualsIgnoreCase(keyword, "hostname")) {
-      if (!hostName_) hostName_ = first;
+      if (hostName_) return Status::Ok();
+      Result<std::string> expanded = ExpandHostName(first, alias_);
+      if (!expanded.ok()) return BadValue(where, "HostName", first, expanded.status());
+      hostName_ = expanded.value();
     } else if (EqualsIgnoreCase(keyword, "user")) {
       if (!user_) user_ = first;
+    } else if (EqualsIgnoreCase(keyword, "hostkeyalias")) {
+      if (!hostKeyAlias_) hostKeyAlias_ = first;
     } else if (EqualsIgnoreCase(keyword, "identityfile")) {
-      identityFiles_.push_back(first);
+      return TakeIdentityFile(first, where);
     }
     return Status::Ok();
   }
 
+  // Kept as written, to be expanded once the connection is known; what can
+  // never expand fails here, where the line is known.
+  Status TakeIdentityFile(const std::string& value, const std::string& where) {
+    if (!EqualsIgnoreCase(value, "none")) {
+      Result<std::string> expanded = ExpandIdentityFile(value, context_, ConnectionTokens());
+      if (!expanded.ok()) return BadValue(where, "IdentityFile", value, expanded.status());
+    }
+    identityFiles_.push_back(value);
+    return Status::Ok();
+  }
+
+  static Status BadValue(const std::string& where, const char* keyword, const std::string& value,
+                         const Status& why) {
+    return Status::Error(where + keyword + " \"" + value + "\": " + why.message());
+  }
+
   std::string_view alias_;
   const SshConfigContext& context_;
-  // As written: the tokens are expanded once everything is known, because
-  // "%h" in IdentityFile needs the final HostName.
   std::optional<std::string> hostName_;
   std::optional<std::string> user_;
   std::optional<int> port_;
   std::vector<std::string> identityFiles_;
+  std::optional<std::string> hostKeyAlias_;
 };
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include "ssh/user_config.h"
 
+#include <limits.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "ssh/endpoint.h"
@@ -26,6 +30,54 @@ std::string LocalUserName() {
   return account != nullptr && account->pw_name != nullptr ? account->pw_name : "";
 }
 
+std::optional<std::string> HomeOf(const std::string& name) {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+      found == nullptr || found->pw_dir == nullptr) {
+    return std::nullopt;
+  }
+  return std::string(found->pw_dir);
+}
+
+std::string LocalHostName() {
+  char name[HOST_NAME_MAX + 1] = "";
+  if (::gethostname(name, sizeof name) != 0) return "";
+  name[HOST_NAME_MAX] = '\0';
+  return name;
+}
+
+std::map<std::string, std::string> Environment() {
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string_view text(*entry);
+    size_t equals = text.find('=');
+    if (equals == std::string_view::npos) continue;
+    variables.emplace(text.substr(0, equals), text.substr(equals + 1));
+  }
+  return variables;
+}
+
+SshConfigContext LocalContext() {
+  return SshConfigContext{HomeDirectory(), LocalUserName(), std::to_string(::getuid()),
+                          LocalHostName(), Environment(),   HomeOf};
+}
+
+// What the tokens of the server's IdentityFile entries stand for, once the
+// address and the configuration have decided where and as whom to log in.
+ConnectionTokens TokensFor(const Endpoint& server, const std::string& typedHost,
+                           const std::optional<std::string>& hostKeyAlias) {
+  std::string keyAlias = typedHost;
+  if (hostKeyAlias) {
+    keyAlias = *hostKeyAlias;
+    // ssh looks host key aliases up in lower case, and names them so in %k.
+    for (char& c : keyAlias) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return ConnectionTokens{CanonicalHost(server.Host), std::to_string(server.Port), server.User,
+                          typedHost, keyAlias};
+}
+
 }  // namespace
 
 std::string HomeDirectory() {
@@ -39,15 +91,20 @@ std::string HomeDirectory() {
 
 Status ApplyUserConfig(SSHTunnel& tunnel, std::string_view address) {
   AddressParts given = ParseAddress(address);
-  SshConfigContext context{HomeDirectory(), LocalUserName()};
-  Result<HostConfig> found = ReadSshConfig(context.home + "/.ssh/config", given.host, context);
+  SshConfigContext context = LocalContext();
+  std::string path = context.home + "/.ssh/config";
+  Result<HostConfig> found = ReadSshConfig(path, given.host, context);
   if (!found.ok()) return Status::Unreachable("ssh: " + found.status().message());
   const HostConfig& host = found.value();
   if (host.hostName) tunnel.Server.Host = *host.hostName;
   if (!given.user && host.user) tunnel.Server.User = *host.user;
   if (!given.port && host.port) tunnel.Server.Port = *host.port;
   tunnel.Config.user = tunnel.Server.User;
-  if (!host.identityFiles.empty()) tunnel.Config.identityFiles = host.identityFiles;
+  if (host.identityFiles.empty()) return Status::Ok();
+  Result<std::vector<std::string>> files = ExpandIdentityFiles(
+      host.identityFiles, context, TokensFor(tunnel.Server, given.host, host.hostKeyAlias));
+  if (!files.ok()) return Status::Unreachable("ssh: " + path + ": " + files.status().message());
+  tunnel.Config.identityFiles = files.value();
   return Status::Ok();
 }
 

@@ -17,8 +17,9 @@ std::string HomeDirectory();
 // host to the tunnel's server: HostName, User and Port fill in only what the
 // address text leaves out (the address always wins; without a match the
 // defaults root and 22 stay), and IdentityFile entries replace the default
-// identity files. A missing file changes nothing; one that cannot be read or
-// parsed fails with the cause, naming the file.
+// identity files (even when all read "none"), their tokens expanded for the
+// server so decided. A missing file changes nothing; one that cannot be read
+// or parsed fails with the cause, naming the file.
 Status ApplyUserConfig(SSHTunnel& tunnel, std::string_view address);
 
 }  // namespace ssh

@@ -4,6 +4,7 @@ words them, and the fingerprints they quote."""
 import subprocess
 
 NO_PASSWORD = "no password is set: give it with --password, UDM_SSH_PASSWORD or .env"
+NO_KEY_ACCEPTED = "no key offered was accepted"
 
 # ssh-keyscan's -t names and OpenSSH's display names of the key types.
 SHORT_TYPE = {"ED25519": "ed25519", "ECDSA": "ecdsa", "RSA": "rsa"}
@@ -26,6 +27,19 @@ def endpoint(host, port):
 
 def refused(login, tried, next_step):
     return "ssh: %s refused the login (attempted methods [%s]); %s" % (login, " ".join(tried), next_step)
+
+
+def accepted_but(accepted, required, failure=None):
+    """The next step after the server took `accepted` ("a key", "the password
+    from ...") as one step of several and still requires the methods in
+    `required`; `failure` says why what was tried next failed."""
+    text = "%s was accepted, but the server also requires [%s]" % (accepted, " ".join(required))
+    return text if failure is None else text + ", and " + failure
+
+
+def locked_key(key):
+    return ("the key %s is encrypted and its passphrase could not be asked without a terminal; "
+            "put the key in the agent with: ssh-add %s" % (key, key))
 
 
 def unknown_key(host, port, key, known_hosts):

@@ -20,8 +20,12 @@ publickey and keyboard-interactive, no password method), `publickey`,
 host key), `ipv6` (password login, listening on ::1 only), `legacy` (password
 login, only diffie-hellman-group-exchange-sha256, hmac-sha1 and aes128-ctr),
 `no-forwarding` (password login, AllowTcpForwarding no), `sha1-rsa` (an RSA
-host key signed only with SHA-1, "ssh-rsa"). Dropbear allows
-password login and local forwarding to anywhere (its default).
+host key signed only with SHA-1, "ssh-rsa"); logins in two steps
+(AuthenticationMethods): `password+key`, `key+kbdint` and `kbdint+key`
+(keyboard-interactive through PAM); `password+question` (password and
+keyboard-interactive, whose PAM stack asks the password and then a second
+question). Dropbear allows password login and local forwarding to anywhere
+(its default).
 
 Every wait gives up after TIMEOUT_S with an error that carries the server's
 log.
@@ -48,6 +52,7 @@ TIMEOUT_S = 10
 SSHD = "/usr/sbin/sshd"
 DROPBEAR = "/usr/sbin/dropbear"
 NOLOGIN = "/usr/sbin/nologin"
+PAM_SSHD = "/etc/pam.d/sshd"
 # Attempts at a free port: another process may take the one we picked
 # between our probe and the server's bind.
 PORT_ATTEMPTS = 3
@@ -64,6 +69,21 @@ class Variant:
     host_key: tuple = ("ed25519",)  # ssh-keygen's -t (and -b) arguments
     ipv6: bool = False
     settings: tuple = ()  # (keyword, value) pairs replacing or adding to the base
+    pam_stack: str = None  # the text sshd sees as /etc/pam.d/sshd; None: the system's
+
+
+# PAM as sshd sees it in the "password+question" variant: the account's
+# password, then a second question (pam_stress's, which takes any answer), as
+# a one-time code would be asked. The "password" method answers every hidden
+# question with the password; keyboard-interactive shows each to the client.
+PASSWORD_THEN_QUESTION = """auth required pam_unix.so
+auth required pam_stress.so
+account required pam_unix.so
+session required pam_permit.so
+password required pam_deny.so
+"""
+
+PAM_KBDINT = (("UsePAM", "yes"), ("KbdInteractiveAuthentication", "yes"))
 
 
 VARIANTS = {
@@ -82,6 +102,19 @@ VARIANTS = {
     "no-forwarding": Variant(settings=(("AllowTcpForwarding", "no"),)),
     # An RSA host key offered only with SHA-1 signatures ("ssh-rsa").
     "sha1-rsa": Variant(host_key=("rsa", "3072"), settings=(("HostKeyAlgorithms", "ssh-rsa"),)),
+    # Two steps each (AuthenticationMethods): the first is a partial success.
+    "password+key": Variant(settings=(
+        ("PubkeyAuthentication", "yes"), ("AuthenticationMethods", "password,publickey"))),
+    "key+kbdint": Variant(settings=PAM_KBDINT + (
+        ("PasswordAuthentication", "no"), ("PubkeyAuthentication", "yes"),
+        ("AuthenticationMethods", "publickey,keyboard-interactive"))),
+    "kbdint+key": Variant(settings=PAM_KBDINT + (
+        ("PasswordAuthentication", "no"), ("PubkeyAuthentication", "yes"),
+        ("AuthenticationMethods", "keyboard-interactive,publickey"))),
+    # Both password and keyboard-interactive, whose questions are the password
+    # and then another one.
+    "password+question": Variant(settings=PAM_KBDINT + (("PasswordAuthentication", "yes"),),
+                                 pam_stack=PASSWORD_THEN_QUESTION),
 }
 
 # sshd keeps the first value it reads for most keywords, so variants replace
@@ -169,6 +202,23 @@ def _banner(host, port):
             return data.split(b"\n")[0].rstrip(b"\r")
     except OSError:
         return b""
+
+
+def with_files_bound(bindings, argv, hostname=None):
+    """argv run in a mount namespace of its own where each (copy, target) of
+    `bindings` is bound over target, and with `hostname`, in a UTS namespace
+    of its own with that host name; the system's files and name are never
+    changed. exec keeps the pid: the process started is argv's."""
+    script = "".join('mount --bind "$%d" "$%d" && ' % (2 * i + 1, 2 * i + 2)
+                     for i in range(len(bindings)))
+    pairs = [str(path) for binding in bindings for path in binding]
+    namespaces = ["--mount", "--propagation", "private"]
+    if hostname is not None:
+        namespaces.append("--uts")
+        script += 'hostname "$%d" && ' % (len(pairs) + 1)
+        pairs.append(hostname)
+    script += 'shift %d && exec "$@"' % len(pairs)
+    return ["unshare", *namespaces, "--", "sh", "-c", script, "sh", *pairs, *argv]
 
 
 def _end(proc):
@@ -471,7 +521,13 @@ class OpenSSHServer(Server):
         _run([SSHD, "-t", "-f", str(self.config_path)], "%s: sshd -t" % self.name)
         # Privilege separation needs it; the Debian service normally makes it.
         os.makedirs("/run/sshd", mode=0o755, exist_ok=True)
-        return self._spawn([SSHD, "-D", "-e", "-f", str(self.config_path), "-E", str(self.log_path)])
+        argv = [SSHD, "-D", "-e", "-f", str(self.config_path), "-E", str(self.log_path)]
+        if self.variant.pam_stack is not None:
+            # sshd names its PAM service after itself: "sshd".
+            stack = self.state / "pam-sshd"
+            stack.write_text(self.variant.pam_stack)
+            argv = with_files_bound([(stack, PAM_SSHD)], argv)
+        return self._spawn(argv)
 
     def _listening(self, port):
         return ("Server listening on %s port %d." % (self.host, port)) in self.log()
@@ -513,10 +569,7 @@ class DropbearServer(Server):
     def _launch(self, port):
         argv = [DROPBEAR, "-F", "-E", "-p", "%s:%d" % (self.host, port), "-r", str(self.host_key),
                 "-P", str(self.state / "dropbear.pid")]
-        # exec keeps the pid: the Popen's pid is dropbear's.
-        return self._spawn(["unshare", "--mount", "--propagation", "private", "--",
-                            "sh", "-c", 'mount --bind "$1" /etc/shells && shift && exec "$@"',
-                            "sh", str(self.shells), *argv])
+        return self._spawn(with_files_bound([(self.shells, "/etc/shells")], argv))
 
     def _listening(self, port):
         return self._proc is not None and self._proc.poll() is None

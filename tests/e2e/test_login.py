@@ -2,6 +2,7 @@
 several configurations and Dropbear (tests/e2e/ssh_servers.py), forwarding to
 the sandbox database. Prompts are answered on a pseudo-terminal."""
 
+import hashlib
 import io
 import os
 import pathlib
@@ -11,9 +12,10 @@ import pexpect
 import pytest
 
 import login_texts as texts
-from conftest import BINARY, run
+from conftest import BINARY, Outcome, run
 from sandbox import USER, device, password, sandbox_env  # noqa: F401 (fixture)
-from ssh_servers import agent_add, dropbear_server, make_key, ssh_agent, ssh_server  # noqa: F401
+from ssh_servers import (agent_add, dropbear_server, make_key, ssh_agent, ssh_server,  # noqa: F401
+                         with_files_bound)
 
 PROMPT_TIMEOUT = 30
 
@@ -44,6 +46,23 @@ def ping(server, home, *flags, **changes):
 
 def assert_pinged(outcome):
     assert (outcome.status, outcome.out, outcome.err) == (0, "success\n", ""), outcome
+
+
+def openssh(server, home, *options, config="/dev/null", destination=None):
+    """OpenSSH's own attempt at the login lanscry makes, asking nobody
+    (BatchMode), reading config and trusting only home's known_hosts: its exit
+    status and verbose log lines. destination defaults to the server's user
+    and address."""
+    if destination is None:
+        destination = ("-p", str(server.port), "%s@%s" % (USER, server.host))
+    done = subprocess.run(
+        ["ssh", *options, "-F", config, "-v", "-o", "BatchMode=yes",
+         "-o", "UserKnownHostsFile=%s" % (home / ".ssh" / "known_hosts"),
+         "-o", "StrictHostKeyChecking=yes", "-o", "IdentityAgent=none",
+         "-o", "ConnectTimeout=10", *destination, "true"],
+        env=dict(os.environ, HOME=str(home)), stdin=subprocess.DEVNULL, capture_output=True,
+        text=True, timeout=30)
+    return done.returncode, done.stderr.splitlines()
 
 
 def key_of(server):
@@ -114,6 +133,95 @@ def test_refused_forwarding(device, ssh_server, home):
     assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want)
 
 
+# --- logins in two steps (sshd's AuthenticationMethods) ----------------------------------------
+
+ENV_PASSWORD = "the password from UDM_SSH_PASSWORD"
+TAKEN_IN_PARTS = texts.accepted_but(ENV_PASSWORD, ["publickey"], texts.NO_KEY_ACCEPTED)
+
+TWO_STEPS = [
+    # server, the key lanscry holds ("key": one the server knows, "agent": the
+    # same in an agent, "other": one it does not know, None: none), the
+    # password (None: none set), the attempted methods and the next step of
+    # the refusal (None: logged in), the step the server logs as partial
+    ("password+key", "key", "right", None, None, "password"),
+    ("key+kbdint", "key", "right", None, None, "publickey"),
+    ("key+kbdint", "agent", "right", None, None, "publickey"),
+    ("kbdint+key", "key", "right", None, None, "keyboard-interactive/pam"),
+    ("password+key", None, "right", ["none", "password"], TAKEN_IN_PARTS, "password"),
+    ("password+key", "other", "right", ["none", "password", "publickey"], TAKEN_IN_PARTS, "password"),
+    ("kbdint+key", None, "right", ["none", "keyboard-interactive"], TAKEN_IN_PARTS,
+     "keyboard-interactive/pam"),
+    ("password+key", "key", "wrong", ["none", "password"],
+     ENV_PASSWORD + " was not accepted", None),
+    ("key+kbdint", "key", "wrong", ["none", "publickey", "keyboard-interactive"],
+     texts.accepted_but("a key", ["keyboard-interactive"], ENV_PASSWORD + " was not accepted"),
+     "publickey"),
+    ("key+kbdint", "agent", None, ["none", "publickey", "keyboard-interactive"],
+     texts.accepted_but("a key", ["keyboard-interactive"], texts.NO_PASSWORD), "publickey"),
+]
+
+
+@pytest.mark.parametrize("variant,key,secret,tried,step,partial", TWO_STEPS)
+def test_two_step_login(device, ssh_server, home, tmp_path, variant, key, secret, tried, step,
+                        partial):
+    server = ssh_server(variant)
+    server.write_known_hosts(home)
+    changes = {"UDM_SSH_PASSWORD": {"right": password(), "wrong": "wrong", None: None}[secret]}
+    with ssh_agent() as sock:
+        if key in ("key", "other"):
+            made = make_key(home / ".ssh", "ed25519", name="id_ed25519")
+        elif key == "agent":
+            made = make_key(tmp_path / "keys", "ed25519")
+            agent_add(sock, made)
+            changes["SSH_AUTH_SOCK"] = sock
+        if key in ("key", "agent"):
+            server.authorize(str(made) + ".pub")
+        outcome = ping(server, home, **changes)
+    if step is None:
+        assert_pinged(outcome)
+    else:
+        want = texts.refused("%s@127.0.0.1:%d" % (USER, server.port), tried, step)
+        assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want)
+    # What the message calls accepted, the server took as one step of two.
+    partial_lines = [line for line in server.log().splitlines() if line.startswith("Partial ")]
+    if partial is None:
+        assert partial_lines == [], server.log()
+    else:
+        assert [line.split()[1] for line in partial_lines] == [partial], server.log()
+
+
+# --- password or keyboard-interactive -----------------------------------------------------------
+
+
+def test_password_before_keyboard_interactive(device, ssh_server, home):
+    # The server offers both; its keyboard-interactive asks the password and
+    # then a second question, which a password alone cannot answer.
+    server = ssh_server("password+question")
+    known_hosts = server.write_known_hosts(home)
+    assert_pinged(ping(server, home))
+    log = server.log()
+    assert "Accepted password for %s from 127.0.0.1" % USER in log, log
+    assert "keyboard-interactive" not in log, log
+    # OpenSSH chooses otherwise: keyboard-interactive first, showing the
+    # server's questions.
+    ssh_log = home / "ssh.log"
+    child = pexpect.spawn("ssh", ["-F", "/dev/null", "-v", "-E", str(ssh_log),
+                                  "-o", "UserKnownHostsFile=%s" % known_hosts,
+                                  "-o", "StrictHostKeyChecking=yes", "-o", "IdentityAgent=none",
+                                  "-p", str(server.port), "%s@127.0.0.1" % USER, "true"],
+                          env=dict(os.environ, HOME=str(home)), timeout=PROMPT_TIMEOUT,
+                          encoding="utf-8")
+    try:
+        child.expect_exact("Password: ")
+        child.sendline(password())
+        child.expect_exact("STRESS Password: ")
+    finally:
+        child.close(force=True)
+    methods = [line.split(": ")[-1] for line in ssh_log.read_text().splitlines()
+               if line.startswith("debug1: Next authentication method: ")]
+    assert methods == ["keyboard-interactive"], ssh_log.read_text()
+
+
 # --- public keys ------------------------------------------------------------------------------
 
 
@@ -144,14 +252,27 @@ def test_agent_keys(device, ssh_server, home, tmp_path):
         assert_pinged(ping(server, home, UDM_SSH_PASSWORD=None, SSH_AUTH_SOCK=sock))
 
 
-def test_encrypted_key_is_skipped_without_a_terminal(device, ssh_server, home):
+@pytest.mark.parametrize("public_half,known,step", [
+    (True, True, texts.locked_key("{key}")),
+    # Without the public half nobody can tell whether the server knows the key.
+    (False, True, texts.locked_key("{key}")),
+    (True, False, "the server accepts only [publickey], and " + texts.NO_KEY_ACCEPTED),
+])
+def test_encrypted_key_without_a_terminal(device, ssh_server, home, public_half, known, step):
     server = ssh_server("publickey")
     key = make_key(home / ".ssh", "ed25519", passphrase="secret words", name="id_ed25519")
-    server.authorize(str(key) + ".pub")
+    if known:
+        server.authorize(str(key) + ".pub")
     server.write_known_hosts(home)
+    # OpenSSH asks the server too: it would take the key it knows.
+    status, lines = openssh(server, home, "-i", str(key), "-o", "IdentitiesOnly=yes")
+    assert status == 255
+    assert any(line.startswith("debug1: Server accepts key: %s " % key) for line in lines) == known
+    if not public_half:
+        os.remove(str(key) + ".pub")
     outcome = ping(server, home, UDM_SSH_PASSWORD=None)
     want = texts.refused("%s@127.0.0.1:%d" % (USER, server.port), ["none", "publickey"],
-                         "the server accepts only [publickey], and no key offered was accepted")
+                         step.format(key=key))
     assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want)
 
 
@@ -204,6 +325,88 @@ def test_unreadable_ssh_config(device, ssh_server, home):
     (home / ".ssh" / "config").mkdir(parents=True)
     outcome = ping(server, home)
     want = "ssh: cannot read ssh config %s: Is a directory" % (home / ".ssh" / "config")
+    assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want)
+
+
+def test_quoted_values_are_read_as_ssh_reads_them(device, ssh_server, home):
+    server = ssh_server("password")
+    server.write_known_hosts(home)
+    half = len(USER) // 2
+    write_config(home, "Host 'udm lab' udm\n  HostName \"127.\"'0.0.1'\n  User '%s'\"%s\"\n"
+                       "  Port '%d'\n" % (USER[:half], USER[half:], server.port))
+    # ssh -G reads the file the same way...
+    shown = subprocess.run(["ssh", "-G", "-F", str(home / ".ssh" / "config"), "udm"],
+                           capture_output=True, text=True, timeout=30).stdout.splitlines()
+    for line in ["hostname 127.0.0.1", "user %s" % USER, "port %d" % server.port]:
+        assert line in shown
+    # ...and lanscry logs in where it says.
+    assert_pinged(ping(server, home, UDM_SSH_ADDRESS="udm"))
+
+
+def in_namespace(argv, home, hostname):
+    """argv where the account running the test has home as its home directory
+    in the password database, and the host name is hostname."""
+    uid = str(os.getuid())
+    lines = []
+    for line in pathlib.Path("/etc/passwd").read_text().splitlines():
+        fields = line.split(":")
+        if len(fields) == 7 and fields[2] == uid:
+            fields[5] = str(home)
+        lines.append(":".join(fields))
+    passwd = home.parent / "passwd"
+    passwd.write_text("\n".join(lines) + "\n")
+    return with_files_bound([(passwd, "/etc/passwd")], argv, hostname=hostname)
+
+
+def test_identity_file_tokens_expand_as_ssh_expands_them(device, ssh_server, home):
+    server = ssh_server("publickey")
+    server.write_known_hosts(home)
+    local_host = "lab-pc.example.net"
+    write_config(home, "Host udm-Lab\n  HostName 127.0.0.1\n  Port %d\n  User %s\n"
+                       "  HostKeyAlias Udm-Key\n  IdentityFile '~/my keys/${KEY_DIR}/"
+                       "k_%%%%_%%C_%%d_%%h_%%i_%%k_%%L_%%l_%%n_%%p_%%r_%%u'\n" % (server.port, USER))
+    # ssh_config(5): %C is the SHA-1 of %l%h%p%r; %k the host key alias (in
+    # lower case, as ssh looks it up); %n the host as typed; %u the local user.
+    port = str(server.port)
+    digest = hashlib.sha1((local_host + "127.0.0.1" + port + USER).encode()).hexdigest()
+    local_user = subprocess.run(["id", "-un"], capture_output=True, text=True).stdout.strip()
+    want = "%s/my keys/lab/k_%%_%s_%s_127.0.0.1_%d_udm-key_lab-pc_%s_udm-Lab_%s_%s_%s" % (
+        home, digest, home, os.getuid(), local_host, port, USER, local_user)
+    env = dict(login_env(server, home, UDM_SSH_ADDRESS="udm-Lab", UDM_SSH_PASSWORD=None),
+               KEY_DIR="lab")
+    # OpenSSH names the file it would offer...
+    ssh = subprocess.run(
+        in_namespace(["ssh", "-F", str(home / ".ssh" / "config"), "-v", "-o", "BatchMode=yes",
+                      "-o", "IdentityAgent=none", "-o", "ConnectTimeout=10", "udm-Lab", "true"],
+                     home, local_host),
+        env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=30)
+    offered = [line.split()[3:-2] for line in ssh.stderr.splitlines()
+               if line.startswith("debug1: identity file ") and "-cert type" not in line]
+    assert [" ".join(words) for words in offered] == [want], ssh.stderr
+    # ...and lanscry logs in with the key found there.
+    key = make_key(pathlib.Path(want).parent, "ed25519", name=pathlib.Path(want).name)
+    server.authorize(str(key) + ".pub")
+    outcome = Outcome(subprocess.run(in_namespace([BINARY, "ping"], home, local_host), env=env,
+                                     cwd=str(home), stdin=subprocess.DEVNULL, capture_output=True,
+                                     timeout=60))
+    assert_pinged(outcome)
+    assert "Accepted publickey for %s" % USER in server.log()
+
+
+def test_identity_file_none_leaves_out_the_default_keys(device, ssh_server, home):
+    server = ssh_server("publickey")
+    key = make_key(home / ".ssh", "ed25519", name="id_ed25519")
+    server.authorize(str(key) + ".pub")
+    server.write_known_hosts(home)
+    write_config(home, "Host udm\n  HostName 127.0.0.1\n  Port %d\n  User %s\n  IdentityFile none\n"
+                 % (server.port, USER))
+    # OpenSSH offers no file either.
+    status, lines = openssh(server, home, config=str(home / ".ssh" / "config"),
+                            destination=("udm",))
+    assert status == 255 and not any(line.startswith("debug1: Will attempt key: ") for line in lines)
+    outcome = ping(server, home, UDM_SSH_ADDRESS="udm", UDM_SSH_PASSWORD=None)
+    want = texts.refused("%s@127.0.0.1:%d" % (USER, server.port), ["none"],
+                         "the server accepts only [publickey], and no key offered was accepted")
     assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want)
 
 

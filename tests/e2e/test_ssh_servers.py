@@ -34,11 +34,18 @@ OFFERED = {
     "legacy": "password",
     "no-forwarding": "password",
     "dropbear": "publickey,password",
+    # Two-step servers list only the first step's method at first.
+    "password+key": "password",
+    "key+kbdint": "publickey",
+    "kbdint+key": "keyboard-interactive",
+    "password+question": "password,keyboard-interactive",
 }
 
-# The method name OpenSSH reports for each way of logging in.
+# The method name OpenSSH reports for each way of logging in (for two steps,
+# "first+second", the second).
 METHOD = {"password": "password", "kbdint": "keyboard-interactive", "key": "publickey",
           "agent": "publickey"}
+STEP_METHOD = {"password": "password", "kbdint": "keyboard-interactive", "key": "publickey"}
 
 PASSPHRASE = "correct horse"
 
@@ -108,12 +115,12 @@ class Login:
                            "-L", "127.0.0.1:%d:%s:%d" % (self.local, *target))
         env = {k: v for k, v in os.environ.items() if k != "SSH_AUTH_SOCK"}
         env.update(HOME=str(client.home), SSHPASS=secret)
-        if how == "kbdint":
+        if "kbdint" in steps(how):
             self._child = pexpect.spawn(argv[0], argv[1:], env=env, timeout=TIMEOUT_S, encoding="utf-8")
             self._child.expect("Password: ")
             self._child.sendline(secret)
         else:
-            if how == "password":
+            if "password" in steps(how):
                 argv = ["sshpass", "-e", *argv]
             # A group of its own, so ssh ends with sshpass even if a signal
             # sshpass should pass on goes astray.
@@ -175,11 +182,20 @@ def hello(port):
     return bson.decode(reply[17:])
 
 
+def steps(how):
+    """The ways of a login `how`: "password+key" is a password, then a key."""
+    return how.split("+")
+
+
 @contextlib.contextmanager
 def credentials(how, server, tmp_path):
     """The secret and ssh options for logging in `how`, set up on `server`."""
     if how in ("password", "kbdint"):
         yield password(), ()
+    elif len(steps(how)) == 2:
+        key = make_key(tmp_path / "keys")
+        server.authorize(str(key) + ".pub")
+        yield password(), ("-i", str(key), "-o", "IdentitiesOnly=yes")
     elif how == "key":
         key = make_key(tmp_path / "keys")
         server.authorize(str(key) + ".pub")
@@ -195,12 +211,14 @@ def credentials(how, server, tmp_path):
 
 
 def preferred(how):
-    return {"password": ("-o", "PreferredAuthentications=password"),
-            "kbdint": ("-o", "PreferredAuthentications=keyboard-interactive")}.get(how, ())
+    if how in ("key", "agent"):
+        return ()
+    return ("-o", "PreferredAuthentications=" + ",".join(STEP_METHOD[step] for step in steps(how)))
 
 
 def authenticated_line(server, how):
-    return 'Authenticated to %s ([%s]:%d) using "%s".' % (server.host, server.host, server.port, METHOD[how])
+    method = METHOD.get(how) or STEP_METHOD[steps(how)[-1]]
+    return 'Authenticated to %s ([%s]:%d) using "%s".' % (server.host, server.host, server.port, method)
 
 
 # --- logins --------------------------------------------------------------------------
@@ -215,6 +233,10 @@ LOGINS = [
     ("ipv6", "password"),
     ("legacy", "password"),
     ("dropbear", "password"),
+    ("password+key", "password+key"),
+    ("key+kbdint", "key+kbdint"),
+    ("kbdint+key", "kbdint+key"),
+    ("password+question", "password"),
 ]
 
 
@@ -227,7 +249,13 @@ def test_login_forwards_to_the_database(start, tmp_path, name, how):
             assert session.forwarding(), client.logs()
             assert hello(session.local)["ok"] == 1, client.logs()
     assert client.offered() == OFFERED[name], client.logs()
-    assert authenticated_line(server, how) in client.log_lines(), client.logs()
+    lines = client.log_lines()
+    assert authenticated_line(server, how) in lines, client.logs()
+    # The first of two steps is a partial success, on both sides.
+    if len(steps(how)) == 2:
+        first = STEP_METHOD[steps(how)[0]]
+        assert 'Authenticated using "%s" with partial success.' % first in lines, client.logs()
+        assert any(line.startswith("Partial %s" % first) for line in server.log().splitlines())
 
 
 REFUSED = [

@@ -26,12 +26,34 @@ void PrintTo(const HostConfig& config, std::ostream* os) {
   *os << "{hostName " << text(config.hostName) << ", user " << text(config.user) << ", port "
       << text(config.port) << ", identityFiles [";
   for (const std::string& file : config.identityFiles) *os << " \"" << file << "\"";
-  *os << " ]}";
+  *os << " ], hostKeyAlias " << text(config.hostKeyAlias) << "}";
 }
 
 namespace {
 
-const SshConfigContext kAnn{"/home/ann", "ann"};
+SshConfigContext Context(const std::string& home) {
+  SshConfigContext context;
+  context.home = home;
+  context.localUser = "ann";
+  context.uid = "1000";
+  context.localHost = "lab-pc";
+  context.environment = {{"KEYS", "/srv/keys"}};
+  return context;
+}
+
+const SshConfigContext kAnn = Context("/home/ann");
+
+// What a file says about where and as whom to log in, with nothing about
+// identity files or a host key alias.
+HostConfig Where(std::optional<std::string> hostName, std::optional<std::string> user,
+                 std::optional<int> port) {
+  return HostConfig{std::move(hostName), std::move(user), port, {}, std::nullopt};
+}
+
+HostConfig Files(std::vector<std::string> identityFiles) {
+  return HostConfig{std::nullopt, std::nullopt, std::nullopt, std::move(identityFiles),
+                    std::nullopt};
+}
 
 HostConfig Parse(const std::string& text, const std::string& alias) {
   Result<HostConfig> result = ParseSshConfig(text, "cfg", alias, kAnn);
@@ -40,9 +62,7 @@ HostConfig Parse(const std::string& text, const std::string& alias) {
 }
 
 HostConfig UserOnly(std::optional<std::string> user) {
-  HostConfig config;
-  config.user = std::move(user);
-  return config;
+  return Where(std::nullopt, std::move(user), std::nullopt);
 }
 
 struct MatchCase {
@@ -116,14 +136,15 @@ TEST(SshConfigParse, FirstValueWins) {
        "Host *\n"
        "  User second\n"
        "  Port 22\n",
-       {"10.0.0.1", "first", 2222, {}}},
+       Where("10.0.0.1", "first", 2222)},
       {"udm", "User a\nUser b\nHost udm\n  User c\n", UserOnly("a")},
       // A value from a block that does not apply takes no turn.
       {"udm", "Host nas\n  User n\nHost *\n  User any\n", UserOnly("any")},
   });
 }
 
-TEST(SshConfigParse, IdentityFilesAccumulateAndExpand) {
+// Kept as written: their tokens depend on the connection.
+TEST(SshConfigParse, IdentityFilesAccumulateAsWritten) {
   ExpectParses({
       {"udm",
        "Host udm\n"
@@ -132,52 +153,34 @@ TEST(SshConfigParse, IdentityFilesAccumulateAndExpand) {
        "Host nas\n"
        "  IdentityFile /keys/nas\n"
        "Host *\n"
-       "  IdentityFile /keys/all\n"
+       "  IdentityFile /keys/%h_%r_%C\n"
        "  IdentityFile NONE\n"
-       "  IdentityFile ~/.ssh/id_udm\n",
-       {std::nullopt,
-        std::nullopt,
-        std::nullopt,
-        {"/home/ann/.ssh/id_udm", "/keys/all", "/home/ann/.ssh/id_udm"}}},
-      {"udm",
-       "IdentityFile %d/k_%u_%h_100%%\n"
-       "IdentityFile ~\n"
-       "IdentityFile ~nobody/k\n"
-       "IdentityFile keys/%%d%z\n",
-       {std::nullopt,
-        std::nullopt,
-        std::nullopt,
-        {"/home/ann/k_ann_udm_100%", "/home/ann", "~nobody/k", "keys/%d%z"}}},
-      // %h is the host logged in to, so a HostName given later still counts.
-      {"udm",
-       "IdentityFile ~/.ssh/%h.key\nHostName %h.lan\n",
-       {"udm.lan", std::nullopt, std::nullopt, {"/home/ann/.ssh/udm.lan.key"}}},
+       "  IdentityFile ${KEYS}/%k\n",
+       Files({"~/.ssh/id_udm", "none", "/keys/%h_%r_%C", "NONE", "${KEYS}/%k"})},
+      {"udm", "HostKeyAlias udm-main\nHostKeyAlias second\n",
+       HostConfig{std::nullopt, std::nullopt, std::nullopt, {}, "udm-main"}},
   });
-}
-
-TEST(SshConfigParse, TildeExpansionLeavesPercentInHomeAlone) {
-  Result<HostConfig> got =
-      ParseSshConfig("IdentityFile ~/k_%u\n", "cfg", "udm", {"/home/100%d", "ann"});
-  ASSERT_TRUE(got.ok()) << got.status().message();
-  EXPECT_EQ(got.value().identityFiles, std::vector<std::string>{"/home/100%d/k_ann"});
 }
 
 TEST(SshConfigParse, HostNameExpandsAlias) {
   ExpectParses({
-      {"udm", "HostName %h.lan\n", {"udm.lan", std::nullopt, std::nullopt, {}}},
-      {"UDM", "Host UDM\n  HostName %h.lan\n", {"UDM.lan", std::nullopt, std::nullopt, {}}},
-      {"udm", "HostName x%%h%%\n", {"x%h%", std::nullopt, std::nullopt, {}}},
-      {"udm", "HostName 10.0.0.1\n", {"10.0.0.1", std::nullopt, std::nullopt, {}}},
+      {"udm", "HostName %h.lan\n", Where("udm.lan", std::nullopt, std::nullopt)},
+      {"UDM", "Host UDM\n  HostName %h.lan\n", Where("UDM.lan", std::nullopt, std::nullopt)},
+      {"udm", "HostName x%%h%%\n", Where("x%h%", std::nullopt, std::nullopt)},
+      {"udm", "HostName 10.0.0.1\n", Where("10.0.0.1", std::nullopt, std::nullopt)},
+      // Only the value used is expanded.
+      {"udm", "HostName %h\nHostName %p\n", Where("udm", std::nullopt, std::nullopt)},
+      {"udm", "Host nas\n  HostName %p\n", HostConfig()},
   });
 }
 
 TEST(SshConfigParse, LineSyntax) {
-  const HostConfig full{"10.0.0.1", "admin", 2222, {"/home/ann/k"}};
+  const HostConfig full{"10.0.0.1", "admin", 2222, {"~/k"}, std::nullopt};
   ExpectParses({
       {"udm", "Host=udm\nHostName=10.0.0.1\nUser = admin\nPort =2222\nIdentityFile= ~/k\n", full},
       {"udm", "HOST udm\nhostname 10.0.0.1\nUSER admin\npOrT 2222\nIdentityFILE ~/k\n", full},
       {"udm",
-       "Host\tudm\r\n\tHostName\t10.0.0.1\r\n\tUser admin\r\n\tPort 2222\r\n\tIdentityFile ~/k",
+       "Host\tudm\r\n\tHostName\t10.0.0.1\r\n\tUser admin \f\r\n\tPort 2222\r\n\tIdentityFile ~/k",
        full},
       {"udm",
        "# Host nas\n"
@@ -188,19 +191,54 @@ TEST(SshConfigParse, LineSyntax) {
        "User admin#1\n"
        "Port 2222\n"
        "IdentityFile ~/k\n",
-       {"10.0.0.1", "admin#1", 2222, {"/home/ann/k"}}},
-      {"udm",
-       "User \"ad min\"\nIdentityFile \"~/my keys/udm\"\nHostName \"10.0.\"0.1\n",
-       {"10.0.0.1", "ad min", std::nullopt, {"/home/ann/my keys/udm"}}},
+       HostConfig{"10.0.0.1", "admin#1", 2222, {"~/k"}, std::nullopt}},
       {"udm",
        "ForwardAgent yes\nFrobnicate \"a b\" c\nLocalForward 8080 localhost:80\nUser admin\n",
        UserOnly("admin")},
-      // Arguments missing: the line says nothing.
+      // Arguments missing or empty: the line says nothing.
       {"udm", "User\nHostName\nIdentityFile\nUser admin\n", UserOnly("admin")},
-      {"udm", "Port 1\n", {std::nullopt, std::nullopt, 1, {}}},
-      {"udm", "Port 65535\n", {std::nullopt, std::nullopt, 65535, {}}},
-      {"udm", "Port 022\n", {std::nullopt, std::nullopt, 22, {}}},
+      {"udm", "User ''\nHostName \"\"\nIdentityFile ''\nHostKeyAlias ''\nUser admin\n",
+       UserOnly("admin")},
+      {"udm", "Port 1\n", Where(std::nullopt, std::nullopt, 1)},
+      {"udm", "Port 65535\n", Where(std::nullopt, std::nullopt, 65535)},
+      {"udm", "Port 022\n", Where(std::nullopt, std::nullopt, 22)},
   });
+}
+
+// Each line's value as OpenSSH's argv_split reads it (ssh -G shows the same
+// user for these lines).
+TEST(SshConfigParse, ArgumentsAreSplitAsSshSplitsThem) {
+  struct Case {
+    const char* line;
+    const char* user;
+  };
+  const Case cases[] = {
+      {"User admin", "admin"},
+      {"User \"ad min\"", "ad min"},
+      {"User 'ad min'", "ad min"},
+      {"User ad\" \"min", "ad min"},
+      {"User \"x\"'y'\\\"z", "xy\"z"},
+      {"User 'it\"s'", "it\"s"},
+      {"User \"it's\"", "it's"},
+      {"User 'a\\'b'", "a'b"},
+      {"User \"a\\\"b\"", "a\"b"},
+      {"User a\\ b", "a b"},
+      // Inside quotes a backslash before a space is kept.
+      {"User 'a\\ b'", "a\\ b"},
+      {"User a\\\\b", "a\\b"},
+      {"User a\\x\\\\y", "a\\x\\y"},
+      {"User a\\", "a\\"},
+      {"User '#admin'", "#admin"},
+      {"User \\#admin", "\\#admin"},
+      {"User = 'ad=min'", "ad=min"},
+      {"User\t'\tad min\t'", "\tad min\t"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Parse(std::string(c.line) + "\n", "udm").user, c.user) << c.line;
+  }
+  EXPECT_EQ(Parse("Host 'ud m' udm\n  User u\n", "udm").user, "u");
+  EXPECT_EQ(Parse("Host 'ud m' udm\n  User u\n", "ud m").user, "u");
+  EXPECT_EQ(Parse("Host 'ud m'\n  User u\n", "ud").user, std::nullopt);
 }
 
 TEST(SshConfigParse, MatchBlocksNeverApply) {
@@ -236,12 +274,31 @@ TEST(SshConfigParse, ErrorsNameFileAndLine) {
       {"Host nas\n  Port 0\n", "cfg line 2: bad port \"0\""},
       {"Port 22\nPort ssh\n", "cfg line 2: bad port \"ssh\""},
       {"User admin\nHostName \"10.0.0.1\n", "cfg line 2: invalid quotes"},
+      {"User 'admin\n", "cfg line 1: invalid quotes"},
+      {"User \"admin'\n", "cfg line 1: invalid quotes"},
+      {"User 'admin\\'\n", "cfg line 1: invalid quotes"},
+      {"Host nas\n  User 'n\n", "cfg line 2: invalid quotes"},
+      // Tokens that can never expand, in lines that apply.
+      {"\nHostName %h.%p\n", "cfg line 2: HostName \"%h.%p\": unknown token %p"},
+      {"IdentityFile ~/k_%x\n", "cfg line 1: IdentityFile \"~/k_%x\": unknown token %x"},
+      {"IdentityFile /k\nIdentityFile '/k_%'\n",
+       "cfg line 2: IdentityFile \"/k_%\": % at the end with no token"},
+      {"IdentityFile ${KEYS}/${NOPE}\n",
+       "cfg line 1: IdentityFile \"${KEYS}/${NOPE}\": environment variable NOPE is not set"},
+      {"IdentityFile ~nobody/k\n", "cfg line 1: IdentityFile \"~nobody/k\": no such user nobody"},
   };
   for (const ErrorCase& c : cases) {
     Result<HostConfig> got = ParseSshConfig(c.text, "cfg", "udm", kAnn);
     ASSERT_FALSE(got.ok()) << c.text;
     EXPECT_EQ(got.status().message(), c.want) << c.text;
   }
+}
+
+TEST(SshConfigParse, TokensAreCheckedOnlyWhereTheyApply) {
+  ExpectParses({
+      {"udm", "Host nas\n  IdentityFile /k_%x\n  HostName %p\n", HostConfig()},
+      {"udm", "IdentityFile none\n", Files({"none"})},
+  });
 }
 
 // A home directory of its own under the test's temporary directory.
@@ -264,7 +321,7 @@ class SshConfigFiles : public testing::Test {
 
   std::string ConfigPath() const { return home_ + "/.ssh/config"; }
   Result<HostConfig> Read(const std::string& alias) const {
-    return ReadSshConfig(ConfigPath(), alias, {home_, "ann"});
+    return ReadSshConfig(ConfigPath(), alias, Context(home_));
   }
   void ExpectError(const std::string& want) const {
     Result<HostConfig> got = Read("udm");
@@ -280,7 +337,7 @@ TEST_F(SshConfigFiles, MissingFileIsNoConfiguration) {
   ASSERT_TRUE(got.ok()) << got.status().message();
   EXPECT_EQ(got.value(), HostConfig());
 
-  got = ReadSshConfig(home_ + "/no-such-dir/config", "udm", {home_, "ann"});
+  got = ReadSshConfig(home_ + "/no-such-dir/config", "udm", Context(home_));
   ASSERT_TRUE(got.ok()) << got.status().message();
   EXPECT_EQ(got.value(), HostConfig());
 }
@@ -289,7 +346,7 @@ TEST_F(SshConfigFiles, ReadsTheFile) {
   Write(".ssh/config", "Host udm\n  HostName 10.0.0.1\n  User admin\n  IdentityFile %d/k\n");
   Result<HostConfig> got = Read("udm");
   ASSERT_TRUE(got.ok()) << got.status().message();
-  EXPECT_EQ(got.value(), (HostConfig{"10.0.0.1", "admin", std::nullopt, {home_ + "/k"}}));
+  EXPECT_EQ(got.value(), (HostConfig{"10.0.0.1", "admin", std::nullopt, {"%d/k"}, std::nullopt}));
 }
 
 TEST_F(SshConfigFiles, DirectoryInPlaceOfTheFileIsAnError) {
@@ -313,11 +370,11 @@ TEST_F(SshConfigFiles, IncludeRelativePathAndGlobInLexicalOrder) {
   Write(".ssh/conf.d/c.txt", "User fromTxt\n");
   Result<HostConfig> got = Read("udm");
   ASSERT_TRUE(got.ok()) << got.status().message();
-  EXPECT_EQ(got.value(),
-            (HostConfig{std::nullopt,
-                        "fromA",
-                        std::nullopt,
-                        {home_ + "/.ssh/extra", home_ + "/.ssh/a", home_ + "/.ssh/b"}}));
+  EXPECT_EQ(got.value(), (HostConfig{std::nullopt,
+                                     "fromA",
+                                     std::nullopt,
+                                     {"~/.ssh/extra", "~/.ssh/a", "~/.ssh/b"},
+                                     std::nullopt}));
 }
 
 TEST_F(SshConfigFiles, IncludeHomeAbsoluteAndMissingPaths) {
@@ -327,7 +384,9 @@ TEST_F(SshConfigFiles, IncludeHomeAbsoluteAndMissingPaths) {
   Write("second.conf", "User second\nIdentityFile /second\n");
   Result<HostConfig> got = Read("udm");
   ASSERT_TRUE(got.ok()) << got.status().message();
-  EXPECT_EQ(got.value(), (HostConfig{std::nullopt, "second", std::nullopt, {"/first", "/second"}}));
+  EXPECT_EQ(
+      got.value(),
+      (HostConfig{std::nullopt, "second", std::nullopt, {"/first", "/second"}, std::nullopt}));
 }
 
 TEST_F(SshConfigFiles, IncludeKeepsTheBlockState) {
@@ -345,7 +404,7 @@ TEST_F(SshConfigFiles, IncludeKeepsTheBlockState) {
   Write(".ssh/udm-too.conf", "Host udm\n  HostName wrong\n");
   Result<HostConfig> got = Read("udm");
   ASSERT_TRUE(got.ok()) << got.status().message();
-  EXPECT_EQ(got.value(), (HostConfig{std::nullopt, std::nullopt, 2222, {}}));
+  EXPECT_EQ(got.value(), Where(std::nullopt, std::nullopt, 2222));
 }
 
 TEST_F(SshConfigFiles, IncludedFileErrorsNameThatFile) {
@@ -372,7 +431,7 @@ TEST_F(SshConfigFiles, IncludesNestSixteenDeep) {
   chain(16);
   Result<HostConfig> got = Read("udm");
   ASSERT_TRUE(got.ok()) << got.status().message();
-  EXPECT_EQ(got.value(), (HostConfig{std::nullopt, "deep", std::nullopt, {}}));
+  EXPECT_EQ(got.value(), UserOnly("deep"));
   chain(17);
   ExpectError(home_ + "/.ssh/level16.conf line 1: too many nested includes");
 }
