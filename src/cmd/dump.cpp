@@ -22,26 +22,32 @@ struct DumpOptions {
   QueryOptions query;
 };
 
-// --ejson's value: canonical or relaxed, in any case; unset by default, so
-// that help shows no default.
+// "must be 'a', 'b' or 'c'": every name of the modes.
+std::string ExtendedJsonChoices() {
+  const cli::EnumNames& names = db::ExtendedJsonModeNames();
+  std::string message = "must be ";
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) message += i + 1 < names.size() ? ", " : " or ";
+    message += "'" + names[i].front() + "'";
+  }
+  return message;
+}
+
+// --ejson's value: a mode's name, in any case; unset by default, so that
+// help shows no default.
 class ExtendedJsonModeValue : public cli::FlagValue {
  public:
   explicit ExtendedJsonModeValue(std::optional<db::ExtendedJsonMode>* target) : target_(target) {}
 
   Status Set(std::string_view text) override {
-    const std::string name = cli::LowerCase(text);
-    if (name == "canonical") {
-      *target_ = db::ExtendedJsonMode::Canonical;
-    } else if (name == "relaxed") {
-      *target_ = db::ExtendedJsonMode::Relaxed;
-    } else {
-      return Status::UsageError("must be 'canonical' or 'relaxed'");
-    }
+    const int found = cli::FindEnumValue(db::ExtendedJsonModeNames(), text);
+    if (found < 0) return Status::UsageError(ExtendedJsonChoices());
+    *target_ = static_cast<db::ExtendedJsonMode>(found);
     return Status::Ok();
   }
   std::string Text() const override {
     if (!*target_) return "";
-    return **target_ == db::ExtendedJsonMode::Canonical ? "canonical" : "relaxed";
+    return db::ExtendedJsonModeNames()[static_cast<size_t>(**target_)].front();
   }
   std::string TypeName() const override { return "string"; }
 

@@ -448,4 +448,9 @@ Status ExtendedJsonWriter::Finish() {
   return taken;
 }
 
+const std::vector<std::vector<std::string>>& ExtendedJsonModeNames() {
+  static const std::vector<std::vector<std::string>> names = {{"canonical"}, {"relaxed"}};
+  return names;
+}
+
 }  // namespace db
