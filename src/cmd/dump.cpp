@@ -3,6 +3,7 @@
 #include "cli/enum_option.h"
 #include "cmd/commands.h"
 #include "cmd/device_command.h"
+#include "cmd/manual.h"
 #include "cmd/output.h"
 #include "cmd/progress.h"
 #include "cmd/query_flags.h"
@@ -146,13 +147,16 @@ Status RunDump(Program& program, const DumpOptions& options, const cli::Args& ar
 std::unique_ptr<cli::Command> NewDumpCommand(Program& program) {
   auto command = std::make_unique<cli::Command>("dump [flags] <database> <collection> [fields]",
                                                 "Export collection to JSON or a table");
+  command->manual = DumpManual();
   // Owned by the handlers, which live as long as the command and its flags.
   auto options = std::make_shared<DumpOptions>();
   command->AddFlag("table", "t", cli::BoolValue(&options->table), "Output as table");
   command->AddFlag("lines", "", cli::BoolValue(&options->lines),
                    "Output JSON Lines: one compact document per line");
-  command->AddFlag("ejson", "", std::make_unique<ExtendedJsonModeValue>(&options->ejson),
-                   "Output lossless Extended JSON: canonical or relaxed");
+  cli::Flag& ejson =
+      command->AddFlag("ejson", "", std::make_unique<ExtendedJsonModeValue>(&options->ejson),
+                       "Output lossless Extended JSON: canonical or relaxed");
+  ejson.values = ExtendedJsonModeValues();
   AddTableFlags(*command, options->look);
   AddQueryFlags(*command, options->query);
   command->validateArgs = [options](cli::Command&, const cli::Args& args) {
