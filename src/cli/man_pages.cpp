@@ -79,7 +79,7 @@ std::string UpperCase(std::string_view text) {
 
 // Lines shown as they are, indented, with the block's own indentation
 // taken off.
-std::string LiteralBlock(std::vector<std::string_view> lines) {
+std::string LiteralBlock(const std::vector<std::string_view>& lines) {
   std::string_view indentation = lines.front().substr(0, lines.front().find_first_not_of(" \t"));
   std::string out = ".RS 4\n.nf\n";
   for (std::string_view line : lines) {
@@ -254,12 +254,13 @@ std::string ExamplesSection(const Command& command) {
   return ".SH EXAMPLES\n" + out;
 }
 
-// A page reference; "\\%" keeps man from hyphenating the name.
+// A page reference; roff's \% before it keeps man from hyphenating the
+// name.
 std::string Reference(const Command& command) {
   return "\\%\\fB" + Escape(ManName(command)) + "\\fP(1)";
 }
 
-// "name(section)" with the name in bold.
+// "name(section)" with the name in bold, as a page reference.
 std::string OtherReference(std::string_view page) {
   const size_t open = std::min(page.find('('), page.size());
   return "\\%\\fB" + Escape(page.substr(0, open)) + "\\fP" + Escape(page.substr(open));

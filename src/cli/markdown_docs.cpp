@@ -45,8 +45,9 @@ std::string DefinitionItems(const Definitions& definitions) {
   std::string out;
   for (const Definition& definition : definitions) {
     std::string names;
-    for (const std::string& name : definition.names)
+    for (const std::string& name : definition.names) {
       names += (names.empty() ? "`" : ", `") + name + "`";
+    }
     std::string meaning;
     for (std::string_view line : SplitLines(definition.meaning)) {
       const std::string words = Trim(line);
@@ -68,6 +69,7 @@ std::string OptionsBlock(const std::string& heading, const std::vector<Flag*>& f
   return out;
 }
 
+// A section of the manual; subheadings one level below its heading.
 std::string ManualSection(const Section& section) {
   if (!HasContent(section)) return "";
   std::string out = "### " + section.heading + "\n\n";
@@ -86,7 +88,9 @@ std::string ExamplesSection(const Command& command) {
   std::string out;
   if (!command.example.empty()) out += "```\n" + command.example + "\n```\n\n";
   for (const Example& example : command.manual.examples) {
-    out += MarkdownText(example.purpose) + "\n```\n" + TrimRight(example.commands) + "\n```\n\n";
+    const std::string purpose = MarkdownText(example.purpose);
+    if (!purpose.empty()) out += purpose + "\n";
+    out += "```\n" + TrimRight(example.commands) + "\n```\n\n";
   }
   if (out.empty()) return "";
   return "### Examples\n\n" + out;
