@@ -39,21 +39,35 @@ std::string MarkdownText(std::string_view text) {
   return out;
 }
 
+// The names as code, separated by commas.
+std::string CodeNames(const std::vector<std::string>& names) {
+  std::string code;
+  for (const std::string& name : names) {
+    if (!code.empty()) code += ", ";
+    code.append("`").append(name).append("`");
+  }
+  return code;
+}
+
+// The words of text on one line.
+std::string OneLine(std::string_view text) {
+  std::string line;
+  for (std::string_view part : SplitLines(text)) {
+    const std::string words = Trim(part);
+    if (words.empty()) continue;
+    if (!line.empty()) line += ' ';
+    line += words;
+  }
+  return line;
+}
+
 // One item per definition, on one line: the names as code, then the
 // meaning.
 std::string DefinitionItems(const Definitions& definitions) {
   std::string out;
   for (const Definition& definition : definitions) {
-    std::string names;
-    for (const std::string& name : definition.names) {
-      names += (names.empty() ? "`" : ", `") + name + "`";
-    }
-    std::string meaning;
-    for (std::string_view line : SplitLines(definition.meaning)) {
-      const std::string words = Trim(line);
-      if (!words.empty()) meaning += (meaning.empty() ? "" : " ") + words;
-    }
-    out += "* " + names + ": " + meaning + "\n";
+    out.append("* ").append(CodeNames(definition.names)).append(": ");
+    out.append(OneLine(definition.meaning)).append("\n");
   }
   return out;
 }
