@@ -1,19 +1,31 @@
-// DIFFERENCES FROM OPENSSH in lanscry(1): what a user of ssh(1) and
-// ssh_config(5) would otherwise expect of the login and does not get, each
-// difference a definition (what it concerns, then how lanscry behaves and
-// why). The page leaves the section out while it lists nothing.
+// DIFFERENCES FROM OPENSSH in lanscry(1), right after AUTHENTICATION: what a
+// user of ssh(1) and ssh_config(5) would expect of the login and does not
+// get. The section appears with the first entry of the list below.
 #include "cmd/manual.h"
 
 namespace cmd {
+namespace {
+
+constexpr const char* kHeading = "Differences from OpenSSH";
+
+constexpr const char* kIntroduction =
+    "lanscry logs in the way ssh(1) does, but for these deliberate\n"
+    "differences:\n";
+
+// The list: one entry per deliberate difference, in the order a user meets
+// them. The term names what it concerns (a keyword, a file, a method); the
+// meaning says what lanscry does instead, and why, in one paragraph:
+//   {{"Match"}, "Match blocks of ~/.ssh/config are ignored: ..."},
+const cli::Definitions& Differences() {
+  static const cli::Definitions differences = {};
+  return differences;
+}
+
+}  // namespace
 
 cli::Section OpenSshDifferences() {
-  cli::Passage passage;
-  passage.text = "lanscry logs in the way ssh does, with these deliberate differences:\n";
-  // One entry per difference, e.g.
-  //   {{"~/.ssh/config"}, "Only Host blocks apply; ..."},
-  passage.definitions = {};
-  if (passage.definitions.empty()) return cli::Section{"Differences from OpenSSH", {}};
-  return cli::Section{"Differences from OpenSSH", {passage}};
+  if (Differences().empty()) return {kHeading, {}};
+  return {kHeading, {{"", kIntroduction, Differences()}}};
 }
 
 }  // namespace cmd
