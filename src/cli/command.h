@@ -10,6 +10,7 @@
 
 #include "base/status.h"
 #include "cli/flag.h"
+#include "cli/manual.h"
 
 namespace cli {
 
@@ -49,6 +50,8 @@ class Command {
   Handler validateArgs;    // checks positional arguments; empty = accept any
   Completer completeArgs;  // offers positional arguments; empty = none
   std::vector<std::function<void()>> onInitialize;  // root only
+  // What the reference pages say beyond help.
+  Manual manual;
 
   // The first word of the use line.
   std::string Name() const;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "cli/manual.h"
 
 namespace cli {
 
@@ -54,6 +55,9 @@ struct Flag {
   bool hidden = false;
   std::string deprecated;
   bool changed = false;  // set the first time the command line assigns the flag
+  // The values the flag takes, each with its meaning, for the reference
+  // pages; help lists none of them.
+  Definitions values;
 };
 
 // Sorts flags by name, in byte order.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -14,20 +15,10 @@
 #include "cli/markdown_docs.h"
 #include "cli/quote.h"
 #include "cli/text.h"
+#include "cli/text_blocks.h"
 
 namespace cli {
 namespace {
-
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    auto end = text.find('\n');
-    lines.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
 
 // Text as roff prints it: a backslash is roff's escape character, and a
 // hyphen would be typeset as a hyphen rather than the minus sign that
@@ -57,7 +48,7 @@ std::string TextLine(std::string_view line) {
 // paragraph.
 std::string TextLines(std::string_view text) {
   std::string out;
-  for (std::string_view line : Lines(text)) {
+  for (std::string_view line : SplitLines(text)) {
     if (!Trim(line).empty()) out += TextLine(line);
   }
   return out;
@@ -78,18 +69,18 @@ std::string Italic(std::string_view text) {
   return "\\fI" + Escape(text) + "\\fR";
 }
 
-bool Indented(std::string_view line) {
-  return !line.empty() && (line[0] == ' ' || line[0] == '\t');
-}
-
-std::string_view LeadingBlanks(std::string_view line) {
-  return line.substr(0, line.find_first_not_of(" \t"));
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
 }
 
 // Lines shown as they are, indented, with the block's own indentation
 // taken off.
 std::string LiteralBlock(const std::vector<std::string_view>& lines) {
-  std::string_view indentation = LeadingBlanks(lines.front());
+  std::string_view indentation = lines.front().substr(0, lines.front().find_first_not_of(" \t"));
   std::string out = ".RS 4\n.nf\n";
   for (std::string_view line : lines) {
     if (line.starts_with(indentation)) line.remove_prefix(indentation.size());
@@ -102,29 +93,55 @@ std::string LiteralBlock(const std::vector<std::string_view>& lines) {
 // man fills; indented lines (commands to type) keep their line breaks.
 std::string Paragraphs(std::string_view text) {
   const std::string trimmed = TrimRight(text);
-  std::vector<std::string_view> lines = Lines(trimmed);
   std::string out;
-  bool wroteText = false;
-  size_t i = 0;
-  while (i < lines.size()) {
-    if (Trim(lines[i]).empty()) {
-      ++i;
-      continue;
-    }
-    if (wroteText && i > 0 && Trim(lines[i - 1]).empty()) out += ".PP\n";
-    size_t end = i;
-    const bool indented = Indented(lines[i]);
-    while (end < lines.size() && !Trim(lines[end]).empty() && Indented(lines[end]) == indented) {
-      ++end;
-    }
-    std::vector<std::string_view> run(lines.begin() + i, lines.begin() + end);
-    if (indented) {
-      out += LiteralBlock(run);
+  for (const TextBlock& block : TextBlocks(trimmed)) {
+    if (block.afterEmptyLine) out += ".PP\n";
+    if (block.literal) {
+      out += LiteralBlock(block.lines);
     } else {
-      for (std::string_view line : run) out += TextLine(line);
+      for (std::string_view line : block.lines) out += TextLine(line);
     }
-    wroteText = true;
-    i = end;
+  }
+  return out;
+}
+
+// A term's names in bold, separated by commas.
+std::string Term(const std::vector<std::string>& names) {
+  std::string term;
+  for (const std::string& name : names) term += (term.empty() ? "" : ", ") + Bold(name);
+  return term;
+}
+
+// The width of the term as man prints it, in characters.
+size_t TermWidth(const std::vector<std::string>& names) {
+  size_t width = 0;
+  for (const std::string& name : names) width += (width == 0 ? 0 : 2) + name.size();
+  return width;
+}
+
+// The values a flag takes, one a line under its description: each term
+// padded to the widest, so that the meanings line up beside them.
+std::string ValueList(const Definitions& values) {
+  if (values.empty()) return "";
+  size_t widest = 0;
+  for (const Definition& value : values) widest = std::max(widest, TermWidth(value.names));
+  std::string out = ".RS\n";
+  for (size_t i = 0; i < values.size(); ++i) {
+    // No gap between the entries after the first.
+    if (i == 1) out += ".PD 0\n";
+    out += ".TP " + std::to_string(widest + 2) + "\n" + Term(values[i].names) + "\n" +
+           TextLines(values[i].meaning);
+  }
+  if (values.size() > 1) out += ".PD\n";
+  return out + ".RE\n";
+}
+
+// Terms with their meanings, each term on a line of its own when it is
+// wider than the indentation of the meanings.
+std::string DefinitionList(const Definitions& definitions) {
+  std::string out;
+  for (const Definition& definition : definitions) {
+    out += ".TP\n" + Term(definition.names) + "\n" + TextLines(definition.meaning);
   }
   return out;
 }
@@ -150,7 +167,7 @@ std::string OptionEntry(const Flag& flag) {
                                                : " (default " + flag.defaultText + ")";
   }
   if (!flag.deprecated.empty()) text += " (DEPRECATED: " + flag.deprecated + ")";
-  return ".TP\n" + term + "\n" + TextLines(text);
+  return ".TP\n" + term + "\n" + TextLines(text) + ValueList(flag.values);
 }
 
 std::string OptionsSection(const std::string& heading, const std::vector<Flag*>& flags) {
@@ -178,25 +195,85 @@ std::string Synopsis(const Command& command) {
   return out;
 }
 
-// The example as it is, from its first line that is not empty.
-std::string Examples(std::string_view example) {
+// DESCRIPTION: the help's long description, then what the manual adds; the
+// short description when neither is there.
+std::string DescriptionSection(const Command& command) {
+  std::string text = Paragraphs(command.longDescription);
+  std::string more = Paragraphs(command.manual.description);
+  if (text.empty() && more.empty()) text = Paragraphs(command.shortDescription);
+  if (!text.empty() && !more.empty()) text += ".PP\n";
+  text += more;
+  if (text.empty()) return "";
+  return ".SH DESCRIPTION\n" + text;
+}
+
+// A section of the manual; subheadings become subsections, and each text
+// after something else opens a new paragraph.
+std::string ManualSection(const Section& section) {
+  if (!HasContent(section)) return "";
+  std::string out = ".SH " + Argument(UpperCase(section.heading)) + "\n";
+  bool atHeading = true;
+  for (const Passage& passage : section.passages) {
+    if (!passage.subheading.empty()) {
+      out += ".SS " + Argument(passage.subheading) + "\n";
+      atHeading = true;
+    }
+    std::string text = Paragraphs(passage.text);
+    if (!text.empty()) {
+      out += (atHeading ? "" : ".PP\n") + text;
+      atHeading = false;
+    }
+    if (!passage.definitions.empty()) {
+      out += DefinitionList(passage.definitions);
+      atHeading = false;
+    }
+  }
+  return out;
+}
+
+// The help's example as it is, from its first line that is not empty.
+std::string HelpExample(std::string_view example) {
   const std::string trimmed = TrimRight(example);
-  std::vector<std::string_view> lines = Lines(trimmed);
+  std::vector<std::string_view> lines = SplitLines(trimmed);
   while (!lines.empty() && Trim(lines.front()).empty()) lines.erase(lines.begin());
   if (lines.empty()) return "";
-  return ".SH EXAMPLES\n" + LiteralBlock(lines);
+  return LiteralBlock(lines);
 }
 
+// The help's example, then each of the manual's: what it does, then the
+// command lines.
+std::string ExamplesSection(const Command& command) {
+  std::string out = HelpExample(command.example);
+  for (const Example& example : command.manual.examples) {
+    if (!out.empty()) out += ".PP\n";
+    out += Paragraphs(example.purpose);
+    const std::string commands = TrimRight(example.commands);
+    if (!commands.empty()) out += LiteralBlock(SplitLines(commands));
+  }
+  if (out.empty()) return "";
+  return ".SH EXAMPLES\n" + out;
+}
+
+// A page reference; roff's \% before it keeps man from hyphenating the
+// name.
 std::string Reference(const Command& command) {
-  return "\\fB" + Escape(ManName(command)) + "\\fP(1)";
+  return "\\%\\fB" + Escape(ManName(command)) + "\\fP(1)";
 }
 
+// "name(section)" with the name in bold, as a page reference.
+std::string OtherReference(std::string_view page) {
+  const size_t open = std::min(page.find('('), page.size());
+  return "\\%\\fB" + Escape(page.substr(0, open)) + "\\fP" + Escape(page.substr(open));
+}
+
+// The parent's page, the children's, then the other programs'.
 std::string SeeAlso(const Command& command) {
   std::vector<std::string> references;
   if (command.Parent()) references.push_back(Reference(*command.Parent()));
   for (const auto& child : command.Children()) {
     if (HasReferencePage(*child)) references.push_back(Reference(*child));
   }
+  for (const std::string& page : command.manual.seeAlso) references.push_back(OtherReference(page));
   if (references.empty()) return "";
   std::string out = ".SH SEE ALSO\n";
   for (size_t i = 0; i < references.size(); ++i) {
@@ -206,10 +283,7 @@ std::string SeeAlso(const Command& command) {
 }
 
 std::string Title(Command& command) {
-  std::string title = ManName(command);
-  for (char& c : title) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  const std::string title = UpperCase(ManName(command));
   const Command& root = command.Root();
   std::string source = root.version.empty() ? root.Name() : root.Name() + " " + root.version;
   return ".TH " + Escape(title) + " 1 \"\" " + Argument(source) + " \"User Commands\"\n";
@@ -256,13 +330,11 @@ std::string ManPage(Command& command) {
   page +=
       ".SH NAME\n" + Escape(ManName(command)) + " \\- " + Escape(command.shortDescription) + "\n";
   page += Synopsis(command);
-  const std::string& description =
-      command.longDescription.empty() ? command.shortDescription : command.longDescription;
-  std::string paragraphs = Paragraphs(description);
-  if (!paragraphs.empty()) page += ".SH DESCRIPTION\n" + paragraphs;
+  page += DescriptionSection(command);
   page += OptionsSection("OPTIONS", command.LocalFlags());
   page += OptionsSection("OPTIONS INHERITED FROM PARENT COMMANDS", command.InheritedFlags());
-  page += Examples(command.example);
+  for (const Section& section : command.manual.sections) page += ManualSection(section);
+  page += ExamplesSection(command);
   page += SeeAlso(command);
   return page;
 }

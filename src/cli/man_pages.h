@@ -10,10 +10,13 @@
 namespace cli {
 
 // The section-1 page of one command: NAME, SYNOPSIS, DESCRIPTION, OPTIONS,
-// OPTIONS INHERITED FROM PARENT COMMANDS, EXAMPLES and SEE ALSO, each only
-// when it has something to say. The footer carries the root's name and
-// version. Gives the command its --help flag (and --version where it has a
-// version text) first, so the page lists every flag the command accepts.
+// OPTIONS INHERITED FROM PARENT COMMANDS, the sections of its manual,
+// EXAMPLES and SEE ALSO, each only when it has something to say. The
+// manual's description follows the help's, each flag's values are listed
+// under it, one a line, and the manual's examples and other pages follow the
+// help's. The footer carries the root's name and version. Gives the command
+// its --help flag (and --version where it has a version text) first, so the
+// page lists every flag the command accepts.
 std::string ManPage(Command& command);
 
 // The page's name: the command path with blanks as "-" ("tool-sub").

@@ -9,6 +9,8 @@
 
 #include "base/write.h"
 #include "cli/help.h"
+#include "cli/text.h"
+#include "cli/text_blocks.h"
 
 namespace cli {
 
@@ -21,6 +23,91 @@ namespace {
 std::string LinkLine(const Command& command) {
   return "* [" + command.CommandPath() + "](" + MarkdownFileName(command) + ")\t - " +
          command.shortDescription + "\n";
+}
+
+// Text as Markdown: paragraphs as written and literal blocks fenced, an
+// empty line between blocks.
+std::string MarkdownText(std::string_view text) {
+  const std::string trimmed = TrimRight(text);
+  std::string out;
+  for (const TextBlock& block : TextBlocks(trimmed)) {
+    if (!out.empty()) out += "\n";
+    if (block.literal) out += "```\n";
+    for (std::string_view line : block.lines) out += std::string(line) + "\n";
+    if (block.literal) out += "```\n";
+  }
+  return out;
+}
+
+// The names as code, separated by commas.
+std::string CodeNames(const std::vector<std::string>& names) {
+  std::string code;
+  for (const std::string& name : names) {
+    if (!code.empty()) code += ", ";
+    code.append("`").append(name).append("`");
+  }
+  return code;
+}
+
+// The words of text on one line.
+std::string OneLine(std::string_view text) {
+  std::string line;
+  for (std::string_view part : SplitLines(text)) {
+    const std::string words = Trim(part);
+    if (words.empty()) continue;
+    if (!line.empty()) line += ' ';
+    line += words;
+  }
+  return line;
+}
+
+// One item per definition, on one line: the names as code, then the
+// meaning.
+std::string DefinitionItems(const Definitions& definitions) {
+  std::string out;
+  for (const Definition& definition : definitions) {
+    out.append("* ").append(CodeNames(definition.names)).append(": ");
+    out.append(OneLine(definition.meaning)).append("\n");
+  }
+  return out;
+}
+
+// The flag table, then the values of each flag that lists them.
+std::string OptionsBlock(const std::string& heading, const std::vector<Flag*>& flags) {
+  if (!AnyVisibleFlag(flags)) return "";
+  std::string out = "### " + heading + "\n\n```\n" + FlagTable(flags) + "```\n\n";
+  for (const Flag* flag : flags) {
+    if (flag->hidden || flag->values.empty()) continue;
+    out += "#### Values of --" + flag->name + "\n\n" + DefinitionItems(flag->values) + "\n";
+  }
+  return out;
+}
+
+// A section of the manual; subheadings one level below its heading.
+std::string ManualSection(const Section& section) {
+  if (!HasContent(section)) return "";
+  std::string out = "### " + section.heading + "\n\n";
+  for (const Passage& passage : section.passages) {
+    if (!passage.subheading.empty()) out += "#### " + passage.subheading + "\n\n";
+    const std::string text = MarkdownText(passage.text);
+    if (!text.empty()) out += text + "\n";
+    if (!passage.definitions.empty()) out += DefinitionItems(passage.definitions) + "\n";
+  }
+  return out;
+}
+
+// The help's example, then each of the manual's: what it does, then the
+// command lines.
+std::string ExamplesSection(const Command& command) {
+  std::string out;
+  if (!command.example.empty()) out += "```\n" + command.example + "\n```\n\n";
+  for (const Example& example : command.manual.examples) {
+    const std::string purpose = MarkdownText(example.purpose);
+    if (!purpose.empty()) out += purpose + "\n";
+    out += "```\n" + TrimRight(example.commands) + "\n```\n\n";
+  }
+  if (out.empty()) return "";
+  return "### Examples\n\n" + out;
 }
 
 std::string SystemError(const std::string& operation, const std::string& path) {
@@ -88,19 +175,18 @@ std::string MarkdownPage(Command& command) {
     page += "### Synopsis\n\n" + command.longDescription + "\n\n";
   }
   if (command.Runnable()) page += "```\n" + command.UseLine() + "\n```\n\n";
-  if (!command.example.empty()) page += "### Examples\n\n```\n" + command.example + "\n```\n\n";
-  std::vector<Flag*> local = command.LocalFlags();
-  if (AnyVisibleFlag(local)) page += "### Options\n\n```\n" + FlagTable(local) + "```\n\n";
-  std::vector<Flag*> inherited = command.InheritedFlags();
-  if (AnyVisibleFlag(inherited)) {
-    page +=
-        "### Options inherited from parent commands\n\n```\n" + FlagTable(inherited) + "```\n\n";
-  }
+  const std::string description = MarkdownText(command.manual.description);
+  if (!description.empty()) page += "### Description\n\n" + description + "\n";
+  page += ExamplesSection(command);
+  page += OptionsBlock("Options", command.LocalFlags());
+  page += OptionsBlock("Options inherited from parent commands", command.InheritedFlags());
+  for (const Section& section : command.manual.sections) page += ManualSection(section);
   std::string links;
   if (command.Parent()) links += LinkLine(*command.Parent());
   for (const auto& child : command.Children()) {
     if (HasReferencePage(*child)) links += LinkLine(*child);
   }
+  for (const std::string& other : command.manual.seeAlso) links += "* " + other + "\n";
   if (!links.empty()) page += "### SEE ALSO\n\n" + links + "\n";
   return page;
 }

@@ -13,8 +13,9 @@ namespace cli {
 // parent's): available, and not a help topic.
 bool HasReferencePage(const Command& command);
 
-// The page of one command. Gives the command its --help flag first, so
-// every page lists it.
+// The page of one command: its help's texts and, where it has a manual, the
+// manual's description, examples, flag values, sections and other pages.
+// Gives the command its --help flag first, so every page lists it.
 std::string MarkdownPage(Command& command);
 
 // The page's file name: the command path with blanks as "_", then ".md".

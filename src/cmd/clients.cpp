@@ -2,6 +2,7 @@
 #include "cmd/commands.h"
 #include "cmd/device_command.h"
 #include "cmd/listing.h"
+#include "cmd/manual.h"
 #include "cmd/table_flags.h"
 
 namespace cmd {
@@ -17,6 +18,7 @@ struct ClientsOptions {
 
 std::unique_ptr<cli::Command> NewClientsCommand(Program& program) {
   auto command = std::make_unique<cli::Command>("clients", "Display client devices");
+  command->manual = ClientsManual();
   // Owned by the handler, which lives as long as the command and its flags.
   auto options = std::make_shared<ClientsOptions>();
   command->AddFlag("fixed", "f", cli::BoolValue(&options->fixedOnly),

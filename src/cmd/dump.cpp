@@ -3,6 +3,7 @@
 #include "cli/enum_option.h"
 #include "cmd/commands.h"
 #include "cmd/device_command.h"
+#include "cmd/manual.h"
 #include "cmd/output.h"
 #include "cmd/progress.h"
 #include "cmd/query_flags.h"
@@ -22,26 +23,32 @@ struct DumpOptions {
   QueryOptions query;
 };
 
-// --ejson's value: canonical or relaxed, in any case; unset by default, so
-// that help shows no default.
+// "must be 'a', 'b' or 'c'": every name of the modes.
+std::string ExtendedJsonChoices() {
+  const cli::EnumNames& names = db::ExtendedJsonModeNames();
+  std::string message = "must be ";
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) message += i + 1 < names.size() ? ", " : " or ";
+    message += "'" + names[i].front() + "'";
+  }
+  return message;
+}
+
+// --ejson's value: a mode's name, in any case; unset by default, so that
+// help shows no default.
 class ExtendedJsonModeValue : public cli::FlagValue {
  public:
   explicit ExtendedJsonModeValue(std::optional<db::ExtendedJsonMode>* target) : target_(target) {}
 
   Status Set(std::string_view text) override {
-    const std::string name = cli::LowerCase(text);
-    if (name == "canonical") {
-      *target_ = db::ExtendedJsonMode::Canonical;
-    } else if (name == "relaxed") {
-      *target_ = db::ExtendedJsonMode::Relaxed;
-    } else {
-      return Status::UsageError("must be 'canonical' or 'relaxed'");
-    }
+    const int found = cli::FindEnumValue(db::ExtendedJsonModeNames(), text);
+    if (found < 0) return Status::UsageError(ExtendedJsonChoices());
+    *target_ = static_cast<db::ExtendedJsonMode>(found);
     return Status::Ok();
   }
   std::string Text() const override {
     if (!*target_) return "";
-    return **target_ == db::ExtendedJsonMode::Canonical ? "canonical" : "relaxed";
+    return db::ExtendedJsonModeNames()[static_cast<size_t>(**target_)].front();
   }
   std::string TypeName() const override { return "string"; }
 
@@ -142,13 +149,16 @@ Status RunDump(Program& program, const DumpOptions& options, const cli::Args& ar
 std::unique_ptr<cli::Command> NewDumpCommand(Program& program) {
   auto command = std::make_unique<cli::Command>("dump [flags] <database> <collection> [fields]",
                                                 "Export collection to JSON or a table");
+  command->manual = DumpManual();
   // Owned by the handlers, which live as long as the command and its flags.
   auto options = std::make_shared<DumpOptions>();
   command->AddFlag("table", "t", cli::BoolValue(&options->table), "Output as table");
   command->AddFlag("lines", "", cli::BoolValue(&options->lines),
                    "Output JSON Lines: one compact document per line");
-  command->AddFlag("ejson", "", std::make_unique<ExtendedJsonModeValue>(&options->ejson),
-                   "Output lossless Extended JSON: canonical or relaxed");
+  cli::Flag& ejson =
+      command->AddFlag("ejson", "", std::make_unique<ExtendedJsonModeValue>(&options->ejson),
+                       "Output lossless Extended JSON: canonical or relaxed");
+  ejson.values = ExtendedJsonModeValues();
   AddTableFlags(*command, options->look);
   AddQueryFlags(*command, options->query);
   command->validateArgs = [options](cli::Command&, const cli::Args& args) {

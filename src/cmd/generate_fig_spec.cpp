@@ -1,12 +1,14 @@
 #include "cli/console.h"
 #include "cli/fig_spec.h"
 #include "cmd/commands.h"
+#include "cmd/manual.h"
 
 namespace cmd {
 
 std::unique_ptr<cli::Command> NewGenerateFigSpecCommand(Program&) {
   auto command = std::make_unique<cli::Command>("generate-fig-spec", "Generate a fig spec");
   command->aliases = {"generateFigSpec", "genFigSpec"};
+  command->manual = GenerateFigSpecManual();
   command->longDescription =
       "\n"
       "Fig is a tool for your command line that adds autocomplete.\n"

@@ -3,6 +3,7 @@
 #include "cli/enum_option.h"
 #include "cmd/commands.h"
 #include "cmd/device_command.h"
+#include "cmd/manual.h"
 #include "cmd/output.h"
 #include "cmd/progress.h"
 #include "render/tree_list.h"
@@ -53,12 +54,14 @@ Status RunList(Program& program, render::ListStyle style) {
 
 std::unique_ptr<cli::Command> NewListCommand(Program& program) {
   auto command = std::make_unique<cli::Command>("list", "List databases and their collections");
+  command->manual = ListManual();
   // --style; owned by the handler, which lives as long as the command.
   auto style = std::make_shared<render::ListStyle>(render::ListStyle::Default);
-  command->AddFlag("style", "s",
-                   std::make_unique<cli::EnumOption<render::ListStyle>>(style.get(), "string",
-                                                                        render::ListStyleNames()),
-                   "List style");
+  cli::Flag& styleFlag = command->AddFlag("style", "s",
+                                          std::make_unique<cli::EnumOption<render::ListStyle>>(
+                                              style.get(), "string", render::ListStyleNames()),
+                                          "List style");
+  styleFlag.values = ListStyleValues();
   command->run = [&program, style](cli::Command&, const cli::Args&) {
     return RunList(program, *style);
   };

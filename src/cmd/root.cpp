@@ -2,6 +2,7 @@
 #include "cmd/commands.h"
 #include "cmd/connection.h"
 #include "cmd/device_command.h"
+#include "cmd/manual.h"
 
 namespace cmd {
 namespace {
@@ -18,6 +19,7 @@ std::unique_ptr<cli::Command> NewRootCommand(Program& program) {
   auto root =
       std::make_unique<cli::Command>("lanscry", "Tool to query Ubiquiti UniFi Dream Machines");
   root->version = kVersion;
+  root->manual = RootManual();
 
   root->AddChild(NewClientsCommand(program));
   root->AddChild(NewDevicesCommand(program));

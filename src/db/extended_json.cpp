@@ -442,4 +442,9 @@ Status ExtendedJsonWriter::Finish() {
   return taken;
 }
 
+const std::vector<std::vector<std::string>>& ExtendedJsonModeNames() {
+  static const std::vector<std::vector<std::string>> names = {{"canonical"}, {"relaxed"}};
+  return names;
+}
+
 }  // namespace db

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/status.h"
 
@@ -25,6 +27,10 @@ enum class ExtendedJsonMode {
   // to 9999 as ISO-8601 text; everything else as in Canonical.
   Relaxed,
 };
+
+// The names of each mode, indexed by the mode (the first is its text
+// form): what `dump --ejson` reads.
+const std::vector<std::vector<std::string>>& ExtendedJsonModeNames();
 
 // Writes stored documents, in retrieval order, as Extended JSON v2, and
 // hands the text on in blocks of about a megabyte as it grows: the text of

@@ -248,11 +248,307 @@ INHERITED = """\
 
 """
 
+# The Markdown form of the manual's texts: paragraphs as written, commands
+# and messages fenced, definitions one item a line, values under the options.
+ROOT_DESCRIPTION = r"""### Description
+
+lanscry answers questions about a UniFi Dream Machine (UDM) from your
+workstation. The device keeps its state in a MongoDB database that
+listens only on the device's own loopback interface, 127.0.0.1 port
+27117: the controller's database ace (the client devices in its
+collection user, the UniFi devices in device, and more), statistics in
+ace_stat, and others that lanscry list shows.
+
+Each command that asks the device something (clients, devices, dump,
+list, ping) logs in to the device over SSH once, forwards a port on this
+machine's loopback interface, chosen by the system, through that SSH
+connection to 127.0.0.1:27117 on the device, and points its database
+client at that port. The connection ends with the command. Nothing is
+installed or stored on the device, and nothing is kept on this machine
+but the host keys you accept (see AUTHENTICATION). Commands that ask the
+device nothing (help, completion, --version) make no connection at all.
+
+The device's address comes from --address, else from the environment
+variable UDM_SSH_ADDRESS, else it is 192.168.1.1. It has the form
+[user@]host[:port], user root and port 22 unless given; an IPv6 literal
+goes in brackets: [fd00::1], admin@[fe80::1%eth0]:22. A .env file in the
+working directory is read into the environment first (see FILES).
+
+Results go to standard output, or with --output to a file. Nothing is
+written until the whole result is in: a failure midway leaves standard
+output empty and an output file as it was, and an output file is
+replaced whole, never cut off. Tables come in seven looks and as CSV,
+HTML, Markdown, JSON and JSON Lines (see lanscry-clients(1)); lists of
+databases in eleven looks (lanscry-list(1)); dump exports whole
+collections or the answers to a query run on the device
+(lanscry-dump(1)).
+
+When standard output is a terminal, text from the device cannot control
+it: control characters and escape sequences other than colours, in
+table cells, list names and the database's messages, are shown visibly
+(\x1b, \u202e) rather than passed on. Pipes and files get the bytes
+as they are. Table colours are written only when standard output is a
+terminal.
+
+"""
+
+ROOT_EXAMPLES = r"""### Examples
+
+A first login: check that the database answers through the tunnel,
+after comparing the host key's fingerprint with the device's.
+
+```
+lanscry -a root@192.168.1.1 ping
+```
+
+The clients with a fixed IP address, as CSV:
+
+```
+lanscry clients --fixed --render csv
+```
+
+A whole collection, as indented JSON, into a file:
+
+```
+lanscry dump ace device -o devices.json
+```
+
+A table of the fields you choose:
+
+```
+lanscry dump ace user name mac ip --table
+```
+
+A query run on the device: the 20 clients seen most recently since
+16 December 2025, three fields of each:
+
+```
+lanscry dump ace user --filter '{"last_seen": {"$gt": 1765843200}}' \
+    --sort '{"last_seen": -1}' --limit 20 --fields name,mac,last_seen
+```
+
+JSON Lines for scripts: one object a line.
+
+```
+lanscry clients --render jsonl | jq -r .mac
+lanscry dump ace user --lines > users.jsonl
+```
+
+TAB completion, where the package has not installed it: bash (with the
+bash-completion package), zsh (with compinit in ~/.zshrc) and fish.
+
+```
+lanscry completion bash > /etc/bash_completion.d/lanscry
+lanscry completion zsh > "${fpath[1]}/_lanscry"
+lanscry completion fish > ~/.config/fish/completions/lanscry.fish
+```
+
+"""
+
+ROOT_AUTHENTICATION = """\
+### Authentication
+
+lanscry logs in the way ssh(1) does, before it asks the database
+anything. The device's host key is checked first, before any password
+or key is sent. Then, of the methods the server accepts, it tries
+public keys and then the password. When it cannot log in it says why,
+in one "Error:" line on standard error, and exits with status 255;
+nothing is written to standard output and no output file is touched.
+With --debug the tunnel's log lines come first.
+
+#### Host keys
+
+The device's key must be recorded in ~/.ssh/known_hosts, under the
+host for port 22 and as [host]:port for any other port. Hashed host
+names, @revoked lines and CR LF line ends are read as OpenSSH reads
+them.
+
+When standard input and standard error are terminals, an unknown key
+is shown with its SHA256 fingerprint and the question "Are you sure
+you want to continue connecting (yes/no)?". Answering yes (or with the
+fingerprint) records the key as OpenSSH would, creating ~/.ssh with
+mode 0700 and the file with mode 0600. Compare the fingerprint with
+the one the device shows first; on the device:
+
+```
+ssh-keygen -lf /etc/ssh/ssh_host_ed25519_key.pub
+```
+
+Without a terminal an unknown key is an error that names its
+fingerprint and the ssh-keyscan(1) command that records it.
+
+A changed key is refused with a warning that names the file and line
+of the key on record and the ssh-keygen -R command that removes it. A
+revoked key, or a host known only by a key of another type, is
+refused too. None of these is ever offered at the prompt. Because the
+key is checked before anything secret is sent, a wrong address (say,
+from a .env file in an unfamiliar directory) gets nothing.
+
+#### Keys
+
+When the server accepts publickey, lanscry offers the keys of a
+running agent (SSH_AUTH_SOCK), then the identity files
+~/.ssh/id_ed25519, ~/.ssh/id_ecdsa and ~/.ssh/id_rsa that exist, in
+that order, before any password. IdentityFile entries of
+~/.ssh/config that apply to the host take the place of these three.
+Where the public half (the file name with .pub added) exists it is
+offered first, so that a passphrase is asked only for a key the server
+would take. An encrypted key asks for its passphrase at a terminal and
+is skipped otherwise; an agent that cannot be reached is skipped.
+
+#### Passwords
+
+The password is the first of these that is given:
+
+* `--password`: the flag (-p);
+* `UDM_SSH_PASSWORD`: the environment variable, when it is not empty;
+* `.env`: the variable UDM_SSH_PASSWORD set in the file .env of the working directory (see FILES);
+* `the prompt`: when none of these is given and standard input and standard error are terminals, lanscry asks for it once per command, without echo, as in "root@192.168.1.1's password: " (without a terminal an empty password is sent).
+
+Prefer the environment or a .env file (chmod 600 .env) to --password:
+a password on the command line is visible to every user of the machine
+in the process list.
+
+The password answers the server's password method or, on servers that
+offer only keyboard-interactive (PAM), its hidden questions. A refused
+login names the methods tried and where the password came from, never
+the password:
+
+```
+Error: ssh: root@192.168.1.1:22 refused the login (attempted methods
+[none password]); the password from UDM_SSH_PASSWORD was not accepted
+```
+
+#### ~/.ssh/config
+
+When the address's host matches a Host entry of ~/.ssh/config, the
+entry's HostName, User, Port and IdentityFile fill in what the address
+leaves out; what the address gives always wins. With
+
+```
+Host udm
+    HostName 192.168.1.1
+    User root
+```
+
+lanscry -a udm ping logs in to root@192.168.1.1 on port 22.
+
+Host patterns take * and ?, and !pattern excludes; lines before the
+first Host line apply to every host; the first HostName, User and Port
+that apply win, and every IdentityFile that applies is offered.
+HostName may hold %h, IdentityFile ~, %d, %u and %h. Include is
+followed (relative paths under ~/.ssh, wildcards allowed). Match
+blocks and every other keyword are ignored, and no other configuration
+file is read. A Port that is not a number from 1 to 65535, anywhere in
+the file, is an error, as it is for ssh.
+
+#### Failures and limits
+
+Connecting and the SSH handshake may take 10 seconds each. An address
+where nothing answers, a refused connection, a name that does not
+resolve, a server that never speaks SSH, a device that refuses to
+forward to its database and an SSH connection lost in the middle of a
+command are each reported in one "Error:" line, with exit status 255:
+
+```
+Error: ssh: the device refused to forward to 127.0.0.1:27117:
+administratively prohibited (open failed)
+```
+
+#### Algorithms
+
+lanscry offers what OpenSSH's client offers by default and libssh
+implements, in this order. Key exchange:
+
+```
+curve25519-sha256, curve25519-sha256@libssh.org,
+ecdh-sha2-nistp256, ecdh-sha2-nistp384, ecdh-sha2-nistp521,
+diffie-hellman-group-exchange-sha256, diffie-hellman-group16-sha512,
+diffie-hellman-group18-sha512, diffie-hellman-group14-sha256
+```
+
+Host keys, RSA keys only with SHA-2 signatures (ssh-rsa, signed with
+SHA-1, is refused, as OpenSSH refuses it by default):
+
+```
+ssh-ed25519, ecdsa-sha2-nistp256, ecdsa-sha2-nistp384,
+ecdsa-sha2-nistp521, rsa-sha2-512, rsa-sha2-256
+```
+
+Ciphers:
+
+```
+aes128-gcm@openssh.com, aes256-gcm@openssh.com,
+chacha20-poly1305@openssh.com, aes128-ctr, aes192-ctr, aes256-ctr
+```
+
+MACs:
+
+```
+hmac-sha2-256-etm@openssh.com, hmac-sha2-512-etm@openssh.com,
+hmac-sha1-etm@openssh.com, hmac-sha2-256, hmac-sha2-512, hmac-sha1
+```
+
+"""
+
+ROOT_ENVIRONMENT_FILES_EXIT_STATUS = r"""### Environment
+
+* `UDM_SSH_ADDRESS`: The device's address, [user@]host[:port], when --address is not given; ignored when empty. Unset, 192.168.1.1 (user root, port 22).
+* `UDM_SSH_PASSWORD`: The SSH password, when --password is not given; ignored when empty. See AUTHENTICATION.
+* `SSH_AUTH_SOCK`: The socket of a running SSH agent, whose keys are offered first when the server accepts publickey.
+* `HOME`: The directory that holds .ssh: the SSH configuration, the known hosts and the identity files. When it is unset or empty, the account's home directory.
+* `LANSCRY_EAST_ASIAN_WIDTH`: 1: characters of ambiguous width (some Greek, Cyrillic and box-drawing characters) take two columns when tables are aligned; any other value: one. Unset or empty: two in a Japanese, Chinese or Korean locale, one otherwise. East Asian wide characters always take two.
+* `LC_ALL`, `LC_CTYPE`, `LANG`: The first of these that is set and not empty is the locale that LANSCRY_EAST_ASIAN_WIDTH, when unset, goes by: one starting with ja, zh or ko is East Asian.
+* `TMPDIR`: Where a result bound for standard output waits once it no longer fits in 32 MiB of memory, in a file that is removed when the command ends; /tmp when unset or empty. A result bound for an --output file waits next to that file instead.
+* `BASH_COMP_DEBUG_FILE`: A file to which the completion scripts, and lanscry answering them, append what they do: for finding out why a completion misbehaves.
+
+### Files
+
+* `.env`: Read from the working directory when lanscry starts; see below.
+* `~/.ssh/config`: The Host entries that fill in the address; see AUTHENTICATION.
+* `~/.ssh/known_hosts`: The host keys of the devices you trust; an unknown key accepted at the prompt is added to it.
+* `~/.ssh/id_ed25519`, `~/.ssh/id_ecdsa`, `~/.ssh/id_rsa`: The identity files offered when the server accepts publickey, each with its .pub file, unless ~/.ssh/config names others.
+
+#### The .env file
+
+Each line KEY=value (or KEY: value, or export KEY=value) sets the
+environment variable KEY, unless it is set already (empty counts as
+set): the environment always wins over the file. Blank lines and
+lines starting with # are skipped, and a # outside quotes starts a
+comment. A value in single quotes is taken as it is. In a value in
+double quotes, \n and \r stand for a line feed and a carriage
+return and a backslash keeps the character after it. In double
+quotes and unquoted, $NAME and ${NAME} stand for the value an
+earlier line of the file gave NAME (nothing when none did), and \$
+for a dollar sign. A file with a line that has neither = nor :, or a
+line longer than 65535 bytes, is ignored as a whole.
+
+```
+# .env
+UDM_SSH_ADDRESS=root@192.168.1.1
+UDM_SSH_PASSWORD="my secret # with a hash"
+```
+
+Keep a file that holds a password readable by you alone (chmod 600
+.env).
+
+### Exit status
+
+* `0`: Success.
+* `1`: An error, named on standard error: a mistake on the command line (the usage follows the message), an error of the database or of the query, a result that could not be written, an unknown help topic.
+* `255`: The device could not be reached or logged in to, refused to forward to its database, or the SSH connection was lost.
+
+Ended by SIGINT, SIGTERM or SIGHUP, lanscry removes its temporary
+files, leaves an output file as it was and ends by that signal.
+
+"""
+
 ROOT_PAGE = """\
 ## lanscry
 
 Tool to query Ubiquiti UniFi Dream Machines
 
+""" + ROOT_DESCRIPTION + ROOT_EXAMPLES + """\
 ### Options
 
 ```
@@ -262,6 +558,7 @@ Tool to query Ubiquiti UniFi Dream Machines
   -p, --password string   SSH password
 ```
 
+""" + ROOT_AUTHENTICATION + ROOT_ENVIRONMENT_FILES_EXIT_STATUS + """\
 ### SEE ALSO
 
 * [lanscry clients](lanscry_clients.md)\t - Display client devices
@@ -271,6 +568,33 @@ Tool to query Ubiquiti UniFi Dream Machines
 * [lanscry generate-fig-spec](lanscry_generate-fig-spec.md)\t - Generate a fig spec
 * [lanscry list](lanscry_list.md)\t - List databases and their collections
 * [lanscry ping](lanscry_ping.md)\t - Ping the database
+* ssh(1)
+* ssh_config(5)
+* ssh-keygen(1)
+
+"""
+
+# The values of --render and of a table's --style, as every table command
+# lists them.
+TABLE_VALUES = """\
+#### Values of --render
+
+* `table`: a table drawn in the look that --style selects
+* `csv`: comma-separated values, the column names on the first line
+* `html`: an HTML table element, numeric columns aligned right
+* `md`, `markdown`: a Markdown pipe table
+* `json`: one JSON array of row objects: the column names as keys, in column order, each holding the field's JSON value (not its table text), null where the document has none
+* `jsonl`: JSON Lines: the same row objects, one compact object a line
+
+#### Values of --style
+
+* `default`: a frame of ASCII characters: + corners, - and | rules
+* `bold`: a frame of heavy box-drawing lines
+* `double`: a frame of double box-drawing lines
+* `light`: a frame of light box-drawing lines
+* `round`, `rounded`: a frame of light lines with rounded corners
+* `color`, `color-bright`: no frame; the header and alternate rows on light backgrounds (colours only when standard output is a terminal)
+* `color-dark`: no frame; light text on dark backgrounds (colours only when standard output is a terminal)
 
 """
 
@@ -281,6 +605,36 @@ Display client devices
 
 ```
 lanscry clients [flags]
+```
+
+### Description
+
+Shows the client devices the controller knows, the collection user of
+the database ace, as a table of fixed_ip, name, hostname and mac,
+ordered by IP address (fixed_ip, compared as numbers: 10.0.0.9 before
+10.0.0.10; records without the field last). The device sends only
+those fields.
+
+--fixed shows only the clients with a fixed IP address (use_fixedip
+true), --dynamic only the others; with both, --dynamic wins.
+
+A field a record lacks shows as -. In the tables of --render table the
+headers are the field names in upper case and the columns are aligned
+by display width: East Asian wide characters take two columns (see
+LANSCRY_EAST_ASIAN_WIDTH in lanscry(1)).
+
+### Examples
+
+The clients with a fixed address, as CSV, into a file:
+
+```
+lanscry clients --fixed --render csv -o fixed.csv
+```
+
+The others, in a table with rounded corners:
+
+```
+lanscry clients --dynamic --style rounded
 ```
 
 ### Options
@@ -294,7 +648,7 @@ lanscry clients [flags]
   -s, --style string    Table style (default "default")
 ```
 
-""" + INHERITED + """\
+""" + TABLE_VALUES + INHERITED + """\
 ### SEE ALSO
 
 * [lanscry](lanscry.md)\t - Tool to query Ubiquiti UniFi Dream Machines

@@ -133,10 +133,36 @@ def test_contents_are_exactly_the_installation_owned_by_root(deb, pages):
     assert all(d == "./" or d.startswith("./usr/") for d in directories), directories
 
 
-def test_lintian_finds_no_error(deb):
+# The tags of lintian's check of manual pages (documentation/manual), as
+# Debian 12's lintian names them.
+MANUAL_PAGE_TAGS = {
+    "acute-accent-in-manual-page", "bad-so-link-within-manual-page", "bad-whatis-entry",
+    "broken-link-to-undocumented", "build-path-in-manual", "country-in-manual",
+    "empty-manual-page", "executable-manual-page", "FSSTND-dir-in-manual-page", "groff-message",
+    "manual-page-for-system-command", "manual-page-from-template", "manual-page-in-udeb",
+    "manual-page-with-generic-name", "no-english-manual-page", "no-manual-page",
+    "odd-place-for-manual-page", "pod-conversion-message", "poor-compression-in-manual-page",
+    "python-traceback-in-manpage", "spare-manual-page", "stray-folder-in-manual",
+    "typo-in-manual-page", "uncompressed-manual-page", "undocumented-manual-page",
+    "useless-whatis-entry", "wrong-compression-in-manual-page", "wrong-manual-section",
+    "wrong-name-for-manual-page",
+}
+
+
+def about_manual_pages(tag_line):
+    """Whether a lintian line ("W: lanscry: <tag> <context>") concerns the
+    manual pages: a tag of their check, or any tag about a file of them."""
+    words = tag_line.split()
+    return (len(words) > 2 and words[2] in MANUAL_PAGE_TAGS) or "usr/share/man/" in tag_line
+
+
+def test_lintian_finds_no_error_and_no_manual_page_warning(deb):
     result = sh("lintian", "--tag-display-limit", "0", deb, check=False, timeout=600)
-    errors = [tag for tag in result.stdout.splitlines() if tag.startswith("E: ")]
-    assert not errors and result.returncode == 0, result.stdout + result.stderr
+    lines = result.stdout.splitlines()
+    errors = [line for line in lines if line.startswith("E: ")]
+    manual_warnings = [line for line in lines if line.startswith("W: ") and about_manual_pages(line)]
+    assert not errors and not manual_warnings and result.returncode == 0, \
+        result.stdout + result.stderr
 
 
 # --- installed ----------------------------------------------------------------

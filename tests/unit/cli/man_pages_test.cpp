@@ -88,7 +88,7 @@ TEST(ManPage, CommandWithFlagsDescriptionAndExamples) {
             ".fi\n"
             ".RE\n"
             ".SH SEE ALSO\n"
-            "\\fBtool\\fP(1)\n");
+            "\\%\\fBtool\\fP(1)\n");
 }
 
 TEST(ManPage, RootWithVersionAndChildren) {
@@ -112,7 +112,103 @@ TEST(ManPage, RootWithVersionAndChildren) {
             "\\fB\\-v\\fR, \\fB\\-\\-version\\fR\n"
             "version for tool\n"
             ".SH SEE ALSO\n"
-            "\\fBtool\\-greet\\fP(1)\n");
+            "\\%\\fBtool\\-greet\\fP(1)\n");
+}
+
+// A command with everything a manual adds: more description, a flag's
+// values, sections with a subsection and definitions, examples and another
+// program's page.
+struct ManualTree {
+  Command root{"tool", "Tool for tests"};
+  Command* paint = nullptr;
+  std::string color = "red";
+
+  ManualTree() {
+    auto command = std::make_unique<Command>("paint", "Paint things");
+    command->run = [](Command&, const Args&) { return Status::Ok(); };
+    Flag& flag = command->AddFlag("color", "c", StringValue(&color), "Paint color");
+    flag.values = {{{"red"}, "like blood"}, {{"grey", "gray"}, "like ash,\nor smoke"}};
+    Manual& manual = command->manual;
+    manual.description = "Paints what you name.\n\nOn anything:\n\n    tool paint wall\n";
+    manual.sections = {
+        {"Colour rules",
+         {{"", "Colours mix.\n", {}},
+          {"Mixing", "", {{{"red + blue"}, "purple"}}},
+          {"", "Mixed colours stay.\n", {}}}},
+        {"Nothing to say", {{"Empty", "\n", {}}}},
+    };
+    manual.examples = {{"Paint a wall:\n", "tool paint wall\ntool paint -c gray wall\n"}};
+    manual.seeAlso = {"paint(5)"};
+    paint = &root.AddChild(std::move(command));
+  }
+};
+
+TEST(ManPage, ManualSectionsValuesExamplesAndOtherPages) {
+  ManualTree tree;
+  EXPECT_EQ(ManPage(*tree.paint),
+            ".TH TOOL\\-PAINT 1 \"\" \"tool\" \"User Commands\"\n"
+            ".SH NAME\n"
+            "tool\\-paint \\- Paint things\n"
+            ".SH SYNOPSIS\n"
+            "\\fBtool paint\\fR [flags]\n"
+            ".SH DESCRIPTION\n"
+            "Paints what you name.\n"
+            ".PP\n"
+            "On anything:\n"
+            ".PP\n"
+            ".RS 4\n"
+            ".nf\n"
+            "tool paint wall\n"
+            ".fi\n"
+            ".RE\n"
+            ".SH OPTIONS\n"
+            ".TP\n"
+            "\\fB\\-c\\fR, \\fB\\-\\-color\\fR=\\fIstring\\fR\n"
+            "Paint color (default \"red\")\n"
+            ".RS\n"
+            ".TP 12\n"
+            "\\fBred\\fR\n"
+            "like blood\n"
+            ".PD 0\n"
+            ".TP 12\n"
+            "\\fBgrey\\fR, \\fBgray\\fR\n"
+            "like ash,\n"
+            "or smoke\n"
+            ".PD\n"
+            ".RE\n"
+            ".TP\n"
+            "\\fB\\-h\\fR, \\fB\\-\\-help\\fR\n"
+            "help for paint\n"
+            ".SH \"COLOUR RULES\"\n"
+            "Colours mix.\n"
+            ".SS \"Mixing\"\n"
+            ".TP\n"
+            "\\fBred + blue\\fR\n"
+            "purple\n"
+            ".PP\n"
+            "Mixed colours stay.\n"
+            ".SH EXAMPLES\n"
+            "Paint a wall:\n"
+            ".RS 4\n"
+            ".nf\n"
+            "tool paint wall\n"
+            "tool paint \\-c gray wall\n"
+            ".fi\n"
+            ".RE\n"
+            ".SH SEE ALSO\n"
+            "\\%\\fBtool\\fP(1),\n"
+            "\\%\\fBpaint\\fP(5)\n");
+}
+
+TEST(ManPage, ManualDescriptionFollowsTheLongDescription) {
+  Command command("tool", "Tool");
+  command.run = [](Command&, const Args&) { return Status::Ok(); };
+  command.longDescription = "What help says.\n";
+  command.manual.description = "What only the page says.\n";
+  std::string page = ManPage(command);
+  const std::string expected =
+      ".SH DESCRIPTION\nWhat help says.\n.PP\nWhat only the page says.\n.SH OPTIONS\n";
+  EXPECT_NE(page.find(expected), std::string::npos) << page;
 }
 
 TEST(ManPage, QuotesInTheVersionStayInsideTheFooter) {
