@@ -93,8 +93,10 @@ cli::Section Authentication() {
        "~/.ssh/config that apply to the host take the place of these three.\n"
        "Where the public half (the file name with .pub added) exists it is\n"
        "offered first, so that a passphrase is asked only for a key the server\n"
-       "would take. An encrypted key asks for its passphrase at a terminal and\n"
-       "is skipped otherwise; an agent that cannot be reached is skipped.\n",
+       "would take. An encrypted key asks for its passphrase at a terminal;\n"
+       "without one, when the server would take the key, the error names the\n"
+       "file and the ssh-add(1) command that puts the key in the agent. An\n"
+       "agent that cannot be reached is skipped.\n",
        {}});
   section.passages.push_back(
       {"Passwords",
@@ -118,9 +120,12 @@ cli::Section Authentication() {
        "in the process list.\n"
        "\n"
        "The password answers the server's password method or, on servers that\n"
-       "offer only keyboard-interactive (PAM), its hidden questions. A refused\n"
-       "login names the methods tried and where the password came from, never\n"
-       "the password:\n"
+       "offer only keyboard-interactive (PAM), its hidden questions. A server\n"
+       "that asks for two methods (AuthenticationMethods password,publickey\n"
+       "and the like) gets both: after the first is accepted the login goes on\n"
+       "with the methods the server still lists. A refused login names the\n"
+       "methods tried, those the server accepted, and where the password came\n"
+       "from, never the password:\n"
        "\n"
        "    Error: ssh: root@192.168.1.1:22 refused the login (attempted methods\n"
        "    [none password]); the password from UDM_SSH_PASSWORD was not accepted\n",
@@ -140,11 +145,16 @@ cli::Section Authentication() {
        "Host patterns take * and ?, and !pattern excludes; lines before the\n"
        "first Host line apply to every host; the first HostName, User and Port\n"
        "that apply win, and every IdentityFile that applies is offered.\n"
-       "HostName may hold %h, IdentityFile ~, %d, %u and %h. Include is\n"
-       "followed (relative paths under ~/.ssh, wildcards allowed). Match\n"
-       "blocks and every other keyword are ignored, and no other configuration\n"
-       "file is read. A Port that is not a number from 1 to 65535, anywhere in\n"
-       "the file, is an error, as it is for ssh.\n",
+       "Values are split and unquoted as ssh reads them (single and double\n"
+       "quotes, backslash escapes). HostName may hold %h and %%; IdentityFile\n"
+       "~, ~name, ${NAME} and every token ssh_config(5) defines for it (%%,\n"
+       "%C, %d, %h, %i, %k, %L, %l, %n, %p, %r, %u), expanded as ssh expands\n"
+       "them; IdentityFile none offers no file. A token that can never expand\n"
+       "is an error naming the file and line. Include is followed (relative\n"
+       "paths under ~/.ssh, wildcards allowed). Match blocks and every other\n"
+       "keyword (but HostKeyAlias, for %k) are ignored, and no other\n"
+       "configuration file is read. A Port that is not a number from 1 to\n"
+       "65535, anywhere in the file, is an error, as it is for ssh.\n",
        {}});
   section.passages.push_back(
       {"Failures and limits",
@@ -155,7 +165,15 @@ cli::Section Authentication() {
        "command are each reported in one \"Error:\" line, with exit status 255:\n"
        "\n"
        "    Error: ssh: the device refused to forward to 127.0.0.1:27117:\n"
-       "    administratively prohibited (open failed)\n",
+       "    administratively prohibited (open failed)\n"
+       "\n"
+       "Each request to the device's database (a find, each later batch, a\n"
+       "ping, a listing) may wait 300 seconds for its answer. On a terminal,\n"
+       "after 2 seconds without an answer a line on standard error says what\n"
+       "is awaited (\"waiting for the device's database: find on ace.user,\n"
+       "12 s\"); a request that runs out of time fails with exit status 1 and\n"
+       "says which request waited and for how long, before the database\n"
+       "library's own words.\n",
        {}});
   section.passages.push_back(
       {"Algorithms",

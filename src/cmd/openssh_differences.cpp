@@ -17,7 +17,46 @@ constexpr const char* kIntroduction =
 // meaning says what lanscry does instead, and why, in one paragraph:
 //   {{"Match"}, "Match blocks of ~/.ssh/config are ignored: ..."},
 const cli::Definitions& Differences() {
-  static const cli::Definitions differences = {};
+  static const cli::Definitions differences = {
+      {{"password first"},
+       "When a server offers both password and keyboard-interactive, lanscry uses "
+       "password, where ssh asks keyboard-interactive first: the password lanscry "
+       "holds answers a password request exactly, while keyboard-interactive may ask "
+       "something else, such as a one-time code."},
+      {{"keyboard-interactive"},
+       "Its questions are not shown: hidden ones get the password, shown ones an "
+       "empty answer. The password is asked for once per command and used for every "
+       "connection of that command."},
+      {{"HOME"},
+       "The home directory (for ~/.ssh/config, known_hosts, key files, ~ and %d) is "
+       "$HOME, the account's only when HOME is unset; ssh takes it from the password "
+       "database. A second set-up, a test or a sandbox can then have a home of its "
+       "own."},
+      {{"root"},
+       "The default user is root, the device's administrator account; ssh uses the "
+       "local user name."},
+      {{"~/.ssh/config"},
+       "Only this file is read, not /etc/ssh/ssh_config, and only HostName, User, "
+       "Port, IdentityFile, Include and HostKeyAlias (for %k). Algorithms, time limits "
+       "and forwarding are lanscry's own. Other keywords are ignored rather than "
+       "refused, so that a file written for a newer ssh still works."},
+      {{"Match"},
+       "Match blocks are skipped: their conditions run commands (exec) or need a "
+       "second reading of the file (canonical, final), and lanscry never runs commands "
+       "from a configuration file."},
+      {{"HostKeyAlias"},
+       "Only fills in %k. Host keys are looked up and recorded under the host "
+       "connected to, which is what the ssh-keyscan and ssh-keygen -R commands in "
+       "lanscry's messages name."},
+      {{"HostName"},
+       "Used as written, where ssh lower-cases it, so that messages name the device "
+       "as the user wrote it; host keys are compared without regard to case anyway, "
+       "and %h and %C are lower-cased as ssh's are."},
+      {{"identity files"},
+       "The default files are id_ed25519, id_ecdsa and id_rsa, in that order: the "
+       "kinds libssh can use, newest first. ssh also tries security-key, XMSS and "
+       "DSA keys, and id_rsa first."},
+  };
   return differences;
 }
 

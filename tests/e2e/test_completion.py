@@ -393,8 +393,10 @@ that order, before any password. IdentityFile entries of
 ~/.ssh/config that apply to the host take the place of these three.
 Where the public half (the file name with .pub added) exists it is
 offered first, so that a passphrase is asked only for a key the server
-would take. An encrypted key asks for its passphrase at a terminal and
-is skipped otherwise; an agent that cannot be reached is skipped.
+would take. An encrypted key asks for its passphrase at a terminal;
+without one, when the server would take the key, the error names the
+file and the ssh-add(1) command that puts the key in the agent. An
+agent that cannot be reached is skipped.
 
 #### Passwords
 
@@ -410,9 +412,12 @@ a password on the command line is visible to every user of the machine
 in the process list.
 
 The password answers the server's password method or, on servers that
-offer only keyboard-interactive (PAM), its hidden questions. A refused
-login names the methods tried and where the password came from, never
-the password:
+offer only keyboard-interactive (PAM), its hidden questions. A server
+that asks for two methods (AuthenticationMethods password,publickey
+and the like) gets both: after the first is accepted the login goes on
+with the methods the server still lists. A refused login names the
+methods tried, those the server accepted, and where the password came
+from, never the password:
 
 ```
 Error: ssh: root@192.168.1.1:22 refused the login (attempted methods
@@ -436,11 +441,16 @@ lanscry -a udm ping logs in to root@192.168.1.1 on port 22.
 Host patterns take * and ?, and !pattern excludes; lines before the
 first Host line apply to every host; the first HostName, User and Port
 that apply win, and every IdentityFile that applies is offered.
-HostName may hold %h, IdentityFile ~, %d, %u and %h. Include is
-followed (relative paths under ~/.ssh, wildcards allowed). Match
-blocks and every other keyword are ignored, and no other configuration
-file is read. A Port that is not a number from 1 to 65535, anywhere in
-the file, is an error, as it is for ssh.
+Values are split and unquoted as ssh reads them (single and double
+quotes, backslash escapes). HostName may hold %h and %%; IdentityFile
+~, ~name, ${NAME} and every token ssh_config(5) defines for it (%%,
+%C, %d, %h, %i, %k, %L, %l, %n, %p, %r, %u), expanded as ssh expands
+them; IdentityFile none offers no file. A token that can never expand
+is an error naming the file and line. Include is followed (relative
+paths under ~/.ssh, wildcards allowed). Match blocks and every other
+keyword (but HostKeyAlias, for %k) are ignored, and no other
+configuration file is read. A Port that is not a number from 1 to
+65535, anywhere in the file, is an error, as it is for ssh.
 
 #### Failures and limits
 
@@ -454,6 +464,14 @@ command are each reported in one "Error:" line, with exit status 255:
 Error: ssh: the device refused to forward to 127.0.0.1:27117:
 administratively prohibited (open failed)
 ```
+
+Each request to the device's database (a find, each later batch, a
+ping, a listing) may wait 300 seconds for its answer. On a terminal,
+after 2 seconds without an answer a line on standard error says what
+is awaited ("waiting for the device's database: find on ace.user,
+12 s"); a request that runs out of time fails with exit status 1 and
+says which request waited and for how long, before the database
+library's own words.
 
 #### Algorithms
 
@@ -488,6 +506,21 @@ MACs:
 hmac-sha2-256-etm@openssh.com, hmac-sha2-512-etm@openssh.com,
 hmac-sha1-etm@openssh.com, hmac-sha2-256, hmac-sha2-512, hmac-sha1
 ```
+
+### Differences from OpenSSH
+
+lanscry logs in the way ssh(1) does, but for these deliberate
+differences:
+
+* `password first`: When a server offers both password and keyboard-interactive, lanscry uses password, where ssh asks keyboard-interactive first: the password lanscry holds answers a password request exactly, while keyboard-interactive may ask something else, such as a one-time code.
+* `keyboard-interactive`: Its questions are not shown: hidden ones get the password, shown ones an empty answer. The password is asked for once per command and used for every connection of that command.
+* `HOME`: The home directory (for ~/.ssh/config, known_hosts, key files, ~ and %d) is $HOME, the account's only when HOME is unset; ssh takes it from the password database. A second set-up, a test or a sandbox can then have a home of its own.
+* `root`: The default user is root, the device's administrator account; ssh uses the local user name.
+* `~/.ssh/config`: Only this file is read, not /etc/ssh/ssh_config, and only HostName, User, Port, IdentityFile, Include and HostKeyAlias (for %k). Algorithms, time limits and forwarding are lanscry's own. Other keywords are ignored rather than refused, so that a file written for a newer ssh still works.
+* `Match`: Match blocks are skipped: their conditions run commands (exec) or need a second reading of the file (canonical, final), and lanscry never runs commands from a configuration file.
+* `HostKeyAlias`: Only fills in %k. Host keys are looked up and recorded under the host connected to, which is what the ssh-keyscan and ssh-keygen -R commands in lanscry's messages name.
+* `HostName`: Used as written, where ssh lower-cases it, so that messages name the device as the user wrote it; host keys are compared without regard to case anyway, and %h and %C are lower-cased as ssh's are.
+* `identity files`: The default files are id_ed25519, id_ecdsa and id_rsa, in that order: the kinds libssh can use, newest first. ssh also tries security-key, XMSS and DSA keys, and id_rsa first.
 
 """
 

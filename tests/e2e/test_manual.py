@@ -133,7 +133,7 @@ def test_lanscry_has_the_sections_of_an_ssh_client():
     assert headings(rendered("lanscry")) == [
         "NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS",
         "AUTHENTICATION", "Host keys", "Keys", "Passwords", "~/.ssh/config",
-        "Failures and limits", "Algorithms",
+        "Failures and limits", "Algorithms", "DIFFERENCES FROM OPENSSH",
         "ENVIRONMENT", "FILES", "The .env file", "EXIT STATUS", "EXAMPLES", "SEE ALSO"]
 
 
