@@ -66,7 +66,10 @@ Status RunTable(const Program& program, const std::string& database, const std::
   if (Status s = FillRows(program, database, collection, query, request, table); !s.ok()) return s;
   Status written =
       render::WriteDocumentTable(table, look.renderMode, render::TableStyleSpecFor(look.tableStyle),
-                                 render::ColorOutput(), append);
+                                 // Colours are for the terminal only: an --output
+                                 // file gets the plain look even when standard
+                                 // output is a terminal.
+                                 render::ColorOutput() && terminal, append);
   if (!written.ok()) return written;
   if (Status s = output.Append("\n"); !s.ok()) return s;
   return output.Commit();

@@ -148,3 +148,14 @@ def test_database_error_on_a_terminal(device, workdir):
     piped = subprocess.run([BINARY, "clients"], env=sandbox_env(), cwd=workdir,
                            stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
     assert piped.stderr.decode() == "Error: refused \x1b]0;owned\x07\u202e\n"
+
+
+def test_output_file_gets_no_colour_from_a_terminal(device, workdir):
+    # Standard output is a terminal, but the table goes to a file: the
+    # colour look is written without its colour sequences, as in a pipe.
+    device.load_fixture("ace", "user", [{"_id": 1, "fixed_ip": "10.0.0.1", "name": "a",
+                                         "hostname": "h", "mac": "m"}])
+    on_terminal(workdir, "clients", "--style", "color", "-o", "table.txt")
+    piped = in_pipe(workdir, "clients", "--style", "color")
+    assert "\x1b" not in piped
+    assert (workdir / "table.txt").read_text() == piped
