@@ -119,12 +119,12 @@ def _split(raw, count=None):
     return docs
 
 
-def _cache_file(cache_dir, kind, *parts):
-    """Where records of `kind` are kept: named after the sources that make
-    them and `parts`, so that a changed generator or selection never reads
-    records made by an older one."""
+def _cache_file(cache_dir, kind, modules, *parts):
+    """Where records of `kind` are kept: named after the source of the
+    modules that make them and `parts`, so that a changed generator or
+    selection never reads records made by an older one."""
     h = hashlib.sha256()
-    for module in (dataset, selection):
+    for module in modules:
         h.update(pathlib.Path(module.__file__).read_bytes())
     for part in parts:
         h.update(b"%d:%s" % (len(part), part))
@@ -145,7 +145,7 @@ def stored_records(kind, count, cache_dir=None):
     cache made for a larger count serves a smaller one."""
     path = None
     if cache_dir is not None:
-        path = _cache_file(cache_dir, kind)
+        path = _cache_file(cache_dir, kind, (dataset,))
         if path.exists():
             docs = _split(path.read_bytes(), count)
             if docs is not None:
@@ -169,8 +169,9 @@ def selected_records(docs, kind, flt, projection, cache_dir=None):
     project = selection.projector(projection) if projection else bytes
     path = None
     if cache_dir is not None:
-        path = _cache_file(cache_dir, "%s-selected" % kind, b"%d" % len(docs),
-                           bson.encode(flt or {}), bson.encode(projection or {}))
+        path = _cache_file(cache_dir, "%s-selected" % kind, (dataset, selection),
+                           b"%d" % len(docs), bson.encode(flt or {}),
+                           bson.encode(projection or {}))
         if path.exists():
             return _split(path.read_bytes())
     raw = b"".join(project(bytes(d)) for d in docs if matches is None or matches(bytes(d)))
@@ -427,9 +428,10 @@ def fetch(port, db, coll, batch_size=None, connect_timeout_s=30.0, find=None):
                 command["batchSize"] = batch_size
 
 
-def _command(port, db, command):
+def _command(port, db, command, timeout_s=60):
     """One command on a connection of its own; its reply, which must be ok."""
     with wire.connect(port) as sock:
+        sock.settimeout(timeout_s)
         _request(sock, db, command, 1)
         (length,) = struct.unpack("<i", _recv_exactly(sock, 4))
         # After the header and the flags and section kind: the body.
@@ -445,7 +447,8 @@ def prepare(port, db, coll, find):
     fields of the find command (filter, projection)."""
     command = SON([("find", coll), ("batchSize", 1)])
     command.update(find)
-    _command(port, db, command)
+    # Generating a million wide records takes minutes.
+    _command(port, db, command, timeout_s=3600)
 
 
 def traffic(port=27117):
