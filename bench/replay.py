@@ -28,7 +28,8 @@ encoded once, so the client reading them is the slowest part of the path:
   refused with an error. Elsewhere projections are ignored and records are
   sent whole, as this server always did: a client that now asks for its
   columns still reads what it read before.
-- `sort`, `skip` and `limit` are ignored.
+- A find with a `sort`, `skip` or `limit` is refused with an error: the
+  records would come in their stored order, all of them.
 - `replayTraffic`: the bytes this server sent and received on every other
   connection since the last `replayTraffic`, once all of them have closed
   (it waits up to 30 s); the counters then start again from zero. What a
@@ -251,6 +252,10 @@ class RecordSets:
         projection = (command.get("projection") or {}) if db == PROJECTING_DATABASE else {}
         if not isinstance(flt, dict) or not isinstance(projection, dict):
             raise selection.Unsupported("filter and projection must be documents")
+        for option in ("sort", "skip", "limit"):
+            if command.get(option):
+                raise selection.Unsupported("%s: records come in stored order, all of them"
+                                            % option)
         key = (kind, bson.encode(flt) if flt else b"",
                bson.encode(projection) if projection else b"")
         with self.lock:
