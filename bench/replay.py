@@ -44,8 +44,11 @@ is a few dozen bytes made per request (header, cursor id, namespace)
 followed by the batch as encoded once, sent together with one scatter-gather
 write: the client records' batches of the default sizes are encoded at
 start-up, and one of any other size, or of another set, the first time it is
-asked for and kept, so a repeated dump re-encodes nothing. Each connection
-has its own thread and its own cursors.
+asked for, and kept while the batches kept hold under 2 GiB (least recently
+used dropped first), so a repeated dump re-encodes nothing, or little: a
+batch is encoded by joining views of the records, about 0.1 s of this
+server's time per million records. Each connection has its own thread and
+its own cursors.
 
     python3 bench/replay.py COUNT [--port 27117] [--cache DIR]
 
@@ -61,6 +64,8 @@ that costs nothing would get. traffic(port) asks for the byte counters.
 """
 
 import argparse
+import bisect
+import collections
 import datetime
 import hashlib
 import itertools
@@ -97,6 +102,8 @@ RECORDS = {"clients": dataset.client_records, "wide": dataset.wide_client_record
 WIDE_COLLECTION = "wide"
 # The one database whose finds are projected; elsewhere records go whole.
 PROJECTING_DATABASE = "projected"
+# What the encoded batches of all sets may hold at most.
+BATCH_CACHE_BYTES = 2 * 2 ** 30
 # How long replayTraffic waits for the connections it counts to close.
 TRAFFIC_WAIT_S = 30
 
@@ -181,31 +188,67 @@ def selected_records(docs, kind, flt, projection, cache_dir=None):
     return _split(raw)
 
 
-def encode_batch(docs, start, limit=None, max_bytes=LATER_BATCH_BYTES):
-    """(the BSON array a cursor reply carries, the position after it): the
-    documents from `start` on, at most `limit` of them (None: no limit) and
-    no more than fit in `max_bytes`, though always one if any is left."""
-    parts, size, i = [], 5, start  # the array's length field and its end
-    while i < len(docs) and (limit is None or i - start < limit):
-        key = b"\x03%d\x00" % (i - start)
-        grow = len(key) + len(docs[i])
-        if i > start and size + grow > max_bytes:
-            break
-        parts += (key, docs[i])
-        size, i = size + grow, i + 1
-    return struct.pack("<i", size) + b"".join(parts) + b"\x00", i
+class ArrayKeys:
+    """The element heads of a BSON array ("\\x03" + index + NUL), and their
+    running sizes, made up to the longest batch asked for so far."""
+
+    def __init__(self):
+        self.heads, self.sizes = [], [0]  # sizes[n]: the first n heads' bytes
+        self.lock = threading.Lock()
+
+    def first(self, n):
+        with self.lock:
+            while len(self.heads) < n:
+                head = b"\x03%d\x00" % len(self.heads)
+                self.heads.append(head)
+                self.sizes.append(self.sizes[-1] + len(head))
+            return self.heads[:n], self.sizes
+
+
+ARRAY_KEYS = ArrayKeys()
+
+
+class BatchCache:
+    """Encoded batches of every set, the least recently used dropped once
+    they hold more than `budget` bytes: a client whose batch sizes change
+    from run to run (they grow after slow fetches) would otherwise have a
+    copy of the records kept for every run."""
+
+    def __init__(self, budget):
+        self.budget, self.size = budget, 0
+        self.batches = collections.OrderedDict()
+        self.lock = threading.Lock()
+
+    def get(self, key, make):
+        with self.lock:
+            found = self.batches.get(key)
+            if found is not None:
+                self.batches.move_to_end(key)
+                return found
+        found = make()
+        with self.lock:
+            if key not in self.batches:
+                self.batches[key] = found
+                self.size += len(found[0])
+            while self.size > self.budget and len(self.batches) > 1:
+                _, (batch, _) = self.batches.popitem(last=False)
+                self.size -= len(batch)
+        return found
 
 
 class Batches:
-    """The records as reply batches, each encoded once: (start, limit) ->
-    (batch, end). With `eager`, the default sizes (FIRST_BATCH, then up to
-    16 MiB) are made at start-up; others when first asked for. A batch
-    copies its documents, so a cache of every size asked for holds the
-    records once per size in use."""
+    """The records as reply batches: (start, limit) -> (batch, end), each
+    encoded when first asked for and kept in a BatchCache. With `eager`,
+    the default sizes (FIRST_BATCH, then up to 16 MiB) are made at start-up.
+    A batch is encoded by joining views of the records with the array's
+    element heads, its length found from the records' running sizes, so
+    that one asked for again after it was dropped costs little."""
 
-    def __init__(self, docs, eager=True):
-        self.docs, self.cache = docs, {}
-        self.lock = threading.Lock()
+    _ids = itertools.count()
+
+    def __init__(self, docs, cache, eager=True):
+        self.docs, self.cache, self.id = docs, cache, next(self._ids)
+        self.ends = [0, *itertools.accumulate(len(d) for d in docs)]
         if eager:
             self._encode_defaults()
 
@@ -218,14 +261,24 @@ class Batches:
                 break
 
     def get(self, start, limit):
-        key = (start, limit)
-        with self.lock:
-            found = self.cache.get(key)
-        if found is None:
-            found = encode_batch(self.docs, start, limit)
-            with self.lock:
-                self.cache[key] = found
-        return found
+        return self.cache.get((self.id, start, limit), lambda: self.encode(start, limit))
+
+    def encode(self, start, limit=None, max_bytes=LATER_BATCH_BYTES):
+        """(the BSON array a cursor reply carries, the position after it): the
+        documents from `start` on, at most `limit` of them (None: no limit)
+        and no more than fit in `max_bytes`, though always one if any is
+        left."""
+        most = len(self.docs) - start if limit is None else min(limit, len(self.docs) - start)
+        heads, head_sizes = ARRAY_KEYS.first(most)
+
+        def size(n):  # the array of the first n: length field, elements, end
+            return 4 + head_sizes[n] + self.ends[start + n] - self.ends[start] + 1
+
+        n = max(bisect.bisect_right(range(most + 1), max_bytes, key=size) - 1, min(most, 1))
+        parts = [None] * (2 * n + 2)
+        parts[0], parts[-1] = struct.pack("<i", size(n)), b"\x00"
+        parts[1:-1:2], parts[2:-1:2] = heads[:n], self.docs[start:start + n]
+        return b"".join(parts), start + n
 
 
 class RecordSets:
@@ -237,9 +290,10 @@ class RecordSets:
     def __init__(self, count, cache_dir=None):
         self.count, self.cache_dir = count, cache_dir
         self.lock = threading.Lock()
+        self.batches = BatchCache(BATCH_CACHE_BYTES)
         clients = client_documents(count, cache_dir)
         self.records = {"clients": clients}
-        self.sets = {("clients", b"", b""): Batches(clients)}
+        self.sets = {("clients", b"", b""): Batches(clients, self.batches)}
 
     @property
     def clients(self):
@@ -260,7 +314,8 @@ class RecordSets:
                bson.encode(projection) if projection else b"")
         with self.lock:
             if key not in self.sets:
-                self.sets[key] = Batches(self._make(kind, flt, projection), eager=False)
+                self.sets[key] = Batches(self._make(kind, flt, projection), self.batches,
+                                         eager=False)
             return self.sets[key]
 
     def _make(self, kind, flt, projection):
