@@ -66,6 +66,8 @@ that costs nothing would get. traffic(port) asks for the byte counters.
 import argparse
 import bisect
 import collections
+import contextlib
+import ctypes
 import datetime
 import hashlib
 import itertools
@@ -676,7 +678,18 @@ class ReplayServer:
                 threading.Thread(target=conn.serve, daemon=True).start()
 
 
+def return_large_blocks():
+    """Has the C allocator map each large block (a batch) on its own, so
+    that a batch dropped from the cache goes back to the system: otherwise
+    the allocator's threshold grows after the first frees and dropped
+    batches stay in the heap, gigabytes of them."""
+    m_mmap_threshold = -3
+    with contextlib.suppress(OSError, AttributeError):
+        ctypes.CDLL(None).mallopt(m_mmap_threshold, 128 * 2 ** 10)
+
+
 def main():
+    return_large_blocks()
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("count", type=int, help="records of each kind a find reads")
     parser.add_argument("--port", type=int, default=27117)
