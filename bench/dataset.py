@@ -5,6 +5,15 @@ client_records(count, seed) and device_records(count, seed) return raw BSON
 collections: object ids, MAC and IP addresses, names (a few non-ASCII),
 counters, 64-bit byte counts, nested maps and lists. The same seed always
 gives the same bytes, object ids included.
+
+wide_client_records(count, seed) are client records as a controller holds
+them once the clients have roamed for a while: the same fields, then their
+wireless link, traffic counters and last associations, about a kilobyte
+each.
+
+Fields with a known share of the records, for queries that select a part:
+`uptime` is uniform in [0, 1,000,000), so `uptime < 10,000` holds for 1% of
+them.
 """
 
 import random
@@ -66,6 +75,34 @@ def client_record(i, rng):
     return doc
 
 
+ESSIDS = ["home", "home-iot", "guest", "office", "Büro"]
+RADIOS = [("ng", "n"), ("na", "ac"), ("na", "ax"), ("6e", "be")]
+
+
+def _association(rng, ends):
+    return SON([("ap_mac", _mac(rng)), ("assoc_time", ends - rng.randrange(10 ** 5)),
+                ("disassoc_time", ends), ("rssi", -rng.randrange(30, 90)),
+                ("tx_bytes", Int64(rng.randrange(10 ** 10))),
+                ("rx_bytes", Int64(rng.randrange(10 ** 10)))])
+
+
+def wide_client_record(i, rng):
+    doc = client_record(i, rng)
+    radio, proto = rng.choice(RADIOS)
+    doc["wifi"] = SON([("essid", rng.choice(ESSIDS)), ("bssid", _mac(rng)),
+                       ("channel", rng.choice([1, 6, 11, 36, 44, 149])), ("radio", radio),
+                       ("radio_proto", proto), ("signal", -rng.randrange(30, 90)),
+                       ("noise", -rng.randrange(90, 100)), ("tx_rate", rng.randrange(10 ** 6)),
+                       ("rx_rate", rng.randrange(10 ** 6)), ("ccq", rng.randrange(1000))])
+    doc["stats"] = SON([(name, Int64(rng.randrange(10 ** 9))) for name in (
+        "tx_packets", "rx_packets", "tx_retries", "wifi_tx_attempts", "wifi_tx_dropped",
+        "tx_bytes_r", "rx_bytes_r", "bytes_r")])
+    last = doc["last_seen"]
+    doc["associations"] = [_association(rng, last - k * 10 ** 5) for k in range(2)]
+    doc["note"] = "%s, %s" % (rng.choice(ROOMS), rng.choice(VENDORS))
+    return doc
+
+
 def device_record(i, rng):
     kind, model = rng.choice([("uap", "U6LR"), ("uap", "UAL6"), ("usw", "US24P250"),
                               ("usw", "USL8LP"), ("ugw", "UDMPRO")])
@@ -103,6 +140,11 @@ def _records(make, count, seed):
 def client_records(count, seed=1):
     """A list of `count` encoded client documents."""
     return _records(client_record, count, seed)
+
+
+def wide_client_records(count, seed=1):
+    """A list of `count` encoded wide client documents (about 1 KB each)."""
+    return _records(wide_client_record, count, seed)
 
 
 def device_records(count, seed=2):

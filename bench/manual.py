@@ -5,13 +5,15 @@
     manual.py clients
     manual.py dump OUT DB COLL
     manual.py raw DB COLL          (prints "<bytes> <seconds>": tunnel throughput)
+    manual.py mongosh-clients      (the same with mongosh: bench/mongosh/*.js)
+    manual.py mongosh-dump OUT DB COLL
 
 The SSH login comes from the sandbox environment (UDM_SSH_ADDRESS as
 user@host:port, the password in SSHPASS for `sshpass -e`, known hosts under
 $HOME/.ssh). The script starts `sshpass -e ssh -N -L`, waits until the
-forwarded port accepts, runs the query with pymongo, prints what a user would
-want to see, and stops ssh, waiting for it so that its CPU time counts in
-this process's children.
+forwarded port accepts, runs the query with pymongo (or mongosh, installed
+by bench/install-mongosh), prints what a user would want to see, and stops
+ssh, waiting for it so that its CPU time counts in this process's children.
 """
 
 import ipaddress
@@ -25,8 +27,13 @@ import time
 import pymongo
 from bson import json_util
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+BENCH = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, BENCH)
 import wire  # noqa: E402
+
+# Where bench/install-mongosh puts it.
+MONGOSH_DIR = os.path.join(os.path.dirname(BENCH), "build-bench", "mongosh")
+MONGOSH = os.path.join(MONGOSH_DIR, "node_modules", ".bin", "mongosh")
 
 
 def free_port():
@@ -69,10 +76,30 @@ def sort_key(address):
         return (1, address)
 
 
+def run_mongosh(port, script, extra_env):
+    """mongosh on the forwarded port running one of bench/mongosh's scripts.
+    Its home (logs, history) is a directory of its own; it neither reports
+    usage nor looks for updates, so it sends nothing beyond the tunnel."""
+    home = os.path.join(MONGOSH_DIR, "home")
+    os.makedirs(home, exist_ok=True)
+    env = dict(os.environ, HOME=home, **extra_env)
+    env["MONGOSH_GLOBAL_CONFIG_FILE_FOR_TESTING"] = os.path.join(BENCH, "mongosh", "config.json")
+    env["MONGOSH_FORCE_DISABLE_TELEMETRY_FOR_TESTING"] = "1"
+    subprocess.run([MONGOSH, "--quiet", "--norc", "mongodb://127.0.0.1:%d/?directConnection=true"
+                    % port, os.path.join(BENCH, "mongosh", script)], env=env, check=True)
+
+
 def main(argv):
     mode = argv[1]
     ssh, port = open_tunnel()
     try:
+        if mode == "mongosh-clients":
+            run_mongosh(port, "clients.js", {})
+            return
+        if mode == "mongosh-dump":
+            run_mongosh(port, "dump.js", {"LANSCRY_BENCH_OUT": argv[2], "LANSCRY_BENCH_DB": argv[3],
+                                          "LANSCRY_BENCH_COLL": argv[4]})
+            return
         if mode == "raw":
             size, seconds = wire.fetch_raw(port, argv[2], argv[3])
             print(size, seconds)
