@@ -141,10 +141,13 @@ def complete_interactively(terminal, typed, expected_line):
 def test_interactive_completion(terminal, shell, setup):
     require_tool(shell)
     terminal.start(setup)
+    # The prompt is spelt in two quoted halves so that the echo of this
+    # line, which the terminal may show before the shell reads it, cannot
+    # pass for the prompt.
     if shell == "bash":
-        terminal.type("PS1='READY> '; source ./completion.bash\n")
+        terminal.type("PS1='READY''> '; source ./completion.bash\n")
     else:
-        terminal.type("PS1='READY> '; autoload -U compinit; compinit -u; "
+        terminal.type("PS1='READY''> '; autoload -U compinit; compinit -u; "
                       "source ./completion.zsh\n")
     assert terminal.wait_for("READY> ")
     for typed, expected in [("lanscry cl", "READY> lanscry clients #"),
