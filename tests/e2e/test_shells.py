@@ -143,13 +143,13 @@ def test_interactive_completion(terminal, shell, setup):
     terminal.start(setup)
     # The prompt is spelt in two quoted halves so that the echo of this
     # line, which the terminal may show before the shell reads it, cannot
-    # pass for the prompt.
+    # pass for the prompt. (The captured screen drops its trailing blank.)
     if shell == "bash":
         terminal.type("PS1='READY''> '; source ./completion.bash\n")
     else:
         terminal.type("PS1='READY''> '; autoload -U compinit; compinit -u; "
                       "source ./completion.zsh\n")
-    assert terminal.wait_for("READY> ")
+    assert terminal.wait_for("READY>")
     for typed, expected in [("lanscry cl", "READY> lanscry clients #"),
                             ("lanscry clients --o", "READY> lanscry clients --output #"),
                             ("lanscry dump -o rep", "READY> lanscry dump -o report-file.txt #")]:
