@@ -65,9 +65,4 @@ Status PreRun(Program& program, const cli::Command& command) {
   return Status::Ok();
 }
 
-Status PostRun(Program& program) {
-  if (!program.mongoClient) return Status::Ok();
-  return program.mongoClient->Disconnect();
-}
-
 }  // namespace cmd

@@ -21,7 +21,4 @@ namespace cmd {
 // command talks to the device.
 Status PreRun(Program& program, const cli::Command& command);
 
-// Disconnects the database client.
-Status PostRun(Program& program);
-
 }  // namespace cmd

@@ -128,7 +128,7 @@ cli::Section Authentication() {
        "from, never the password:\n"
        "\n"
        "    Error: ssh: root@192.168.1.1:22 refused the login (attempted methods\n"
-       "    [none password]); the password from UDM_SSH_PASSWORD was not accepted\n",
+       "    [password]); the password from UDM_SSH_PASSWORD was not accepted\n",
        {}});
   section.passages.push_back(
       {"~/.ssh/config",

@@ -23,6 +23,13 @@ const cli::Definitions& Differences() {
        "password, where ssh asks keyboard-interactive first: the password lanscry "
        "holds answers a password request exactly, while keyboard-interactive may ask "
        "something else, such as a one-time code."},
+      {{"no \"none\" probe"},
+       "With nothing but a password given beforehand (no agent, no identity file), "
+       "the password is lanscry's first request, where ssh first sends the \"none\" "
+       "method to learn which methods the server takes: the answer would not change "
+       "what lanscry sends, and on a long link the probe costs a round trip. A "
+       "refused login then lists [password] where ssh would have tried [none "
+       "password]."},
       {{"keyboard-interactive"},
        "Its questions are not shown: hidden ones get the password, shown ones an "
        "empty answer. The password is asked for once per command and used for every "

@@ -26,7 +26,7 @@ struct Program {
   // The commands that talk to the device (see device_command.h); PreRun
   // connects only for these.
   std::set<const cli::Command*> deviceCommands;
-  // Set by PreRun, used by the handlers, released by PostRun.
+  // Set by PreRun, used by the handlers; connected until the process ends.
   std::unique_ptr<db::Database> mongoClient;
   // Where results go when no --output path is given; tests point it at a
   // file in memory.

@@ -41,9 +41,8 @@ std::unique_ptr<cli::Command> NewRootCommand(Program& program) {
   root->persistentPreRun = [&program](cli::Command& command, const cli::Args&) {
     return InertOnTerminal(PreRun(program, command));
   };
-  root->persistentPostRun = [&program](cli::Command&, const cli::Args&) {
-    return PostRun(program);
-  };
+  // No post-run step: the database client stays connected until the
+  // process ends (main.cpp says why).
   return root;
 }
 

@@ -80,7 +80,7 @@ class Login {
         keys_(KeySources(credentials)) {}
 
   AuthOutcome Run() {
-    int rc = ssh_userauth_none(session_, nullptr);
+    int rc = OnlyPasswordToTry() ? FirstRequestWithPassword() : Probe();
     int offered = 0;
     while (rc != SSH_AUTH_SUCCESS && rc != SSH_AUTH_ERROR) {
       offered = ssh_userauth_list(session_, nullptr);
@@ -111,6 +111,33 @@ class Login {
     return sources;
   }
 
+  // True when nothing but a password that needs nobody to type it is left
+  // to offer: the "none" probe would only tell what the password request
+  // tells as well.
+  bool OnlyPasswordToTry() const {
+    return keys_.empty() && (!credentials_.passwordSource.empty() || prompter_ == nullptr);
+  }
+
+  // Asks the server which methods it takes, without offering anything.
+  int Probe() {
+    tried_.emplace_back("none");
+    return ssh_userauth_none(session_, nullptr);
+  }
+
+  // The password as the very first request saves the probe's round trip on
+  // a server that takes it; one that refuses it lists its methods all the
+  // same. Refused by a server that does not take passwords this way at all,
+  // the request served only as the probe, and counts as one.
+  int FirstRequestWithPassword() {
+    int rc = Attempt(Method::kPassword);
+    if (rc == SSH_AUTH_DENIED &&
+        !(ssh_userauth_list(session_, nullptr) & SSH_AUTH_METHOD_PASSWORD)) {
+      tried_.assign({"none"});
+      passwordTried_ = false;
+    }
+    return rc;
+  }
+
   // Keys before any password. "password" rather than "keyboard-interactive",
   // whose questions may be other than the password (a one-time code): the
   // latter is answered only on servers that do not offer the former. Each is
@@ -133,7 +160,7 @@ class Login {
                                                      : "keyboard-interactive";
     // Named once for attempts in a row (more keys after a key's partial
     // success), again after another method.
-    if (tried_.back() != name) tried_.emplace_back(name);
+    if (tried_.empty() || tried_.back() != name) tried_.emplace_back(name);
     int rc = method == Method::kPublicKey  ? TryKeys()
              : method == Method::kPassword ? TryPassword()
                                            : TryKeyboardInteractive();
@@ -253,7 +280,7 @@ class Login {
   const Credentials& credentials_;
   Prompter* prompter_;
   std::deque<KeySource> keys_;  // not yet offered
-  std::vector<std::string> tried_{"none"};
+  std::vector<std::string> tried_;
   std::vector<std::string> accepted_;
   std::vector<std::string> lockedKeys_;
   bool passwordMethodUsed_ = false;

@@ -3,7 +3,8 @@
 // identity files) when it accepts "publickey", then the password, answering
 // "password" or, where only that is offered, "keyboard-interactive". A
 // method the server takes as one step of several (partial success) is
-// followed by the methods it still lists.
+// followed by the methods it still lists. With nothing but a password given
+// beforehand, the password request itself comes first in place of "none".
 #pragma once
 
 #include <libssh/libssh.h>

@@ -421,7 +421,7 @@ from, never the password:
 
 ```
 Error: ssh: root@192.168.1.1:22 refused the login (attempted methods
-[none password]); the password from UDM_SSH_PASSWORD was not accepted
+[password]); the password from UDM_SSH_PASSWORD was not accepted
 ```
 
 #### ~/.ssh/config
@@ -513,6 +513,7 @@ lanscry logs in the way ssh(1) does, but for these deliberate
 differences:
 
 * `password first`: When a server offers both password and keyboard-interactive, lanscry uses password, where ssh asks keyboard-interactive first: the password lanscry holds answers a password request exactly, while keyboard-interactive may ask something else, such as a one-time code.
+* `no "none" probe`: With nothing but a password given beforehand (no agent, no identity file), the password is lanscry's first request, where ssh first sends the "none" method to learn which methods the server takes: the answer would not change what lanscry sends, and on a long link the probe costs a round trip. A refused login then lists [password] where ssh would have tried [none password].
 * `keyboard-interactive`: Its questions are not shown: hidden ones get the password, shown ones an empty answer. The password is asked for once per command and used for every connection of that command.
 * `HOME`: The home directory (for ~/.ssh/config, known_hosts, key files, ~ and %d) is $HOME, the account's only when HOME is unset; ssh takes it from the password database. A second set-up, a test or a sandbox can then have a home of its own.
 * `root`: The default user is root, the device's administrator account; ssh uses the local user name.

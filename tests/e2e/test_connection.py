@@ -24,12 +24,13 @@ import pytest
 
 import login_texts as texts
 from conftest import PROBE, run
+from delay_proxy import DelayProxy
 from mongo_wire import op_msg, read_length, read_reply
 from sandbox import USER, device, password, sandbox_dir, sandbox_env, ssh_port  # noqa: F401
 
 HEADER = r"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{6}) "
 REFUSED = ("ssh: handshake failed: ssh: unable to authenticate, "
-           "attempted methods [none password], no supported methods remain")
+           "attempted methods [password], no supported methods remain")
 
 
 def server():
@@ -90,6 +91,43 @@ def test_ping_debug_logs_one_forwarded_connection(device, workdir):
     assert messages[4] == "127.0.0.1:%s -> 127.0.0.1:%s -> %s -> 127.0.0.1:27117" % (peer, local, server())
 
 
+# What each round trip of `ping` waits for, in order, on a link where every
+# answer takes a whole round trip.
+PING_ROUND_TRIPS = [
+    "TCP handshake",
+    "key exchange: the server's version and algorithms",
+    "key exchange: the server's key share",
+    "authentication service accepted",
+    "password accepted (no \"none\" probe first)",
+    "forwarding channel opened",
+    "database handshake (hello)",
+    "ping answered (the process ends without ending its database session)",
+]
+
+
+def test_ping_round_trips_on_a_long_link(device, workdir):
+    # One way 0.3 s: a client's own work between an answer and its next
+    # request stays well below it, and so does the gap between requests
+    # sent at once.
+    with DelayProxy(("127.0.0.1", ssh_port()), one_way=0.3) as proxy:
+        home = workdir / "home"
+        (home / ".ssh").mkdir(parents=True)
+        known = (sandbox_dir() / "home" / ".ssh" / "known_hosts").read_text()
+        (home / ".ssh" / "known_hosts").write_text(
+            known.replace("]:%d " % ssh_port(), "]:%d " % proxy.port))
+        env = sandbox_env()
+        env.update(HOME=str(home), UDM_SSH_ADDRESS="%s@127.0.0.1:%d" % (USER, proxy.port))
+        outcome = run("ping", env=env, cwd=workdir)
+        assert (outcome.status, outcome.out, outcome.err) == (0, "success\n", "")
+        bursts = proxy.round_trips()
+    steps = PING_ROUND_TRIPS + ["?"] * len(bursts)
+    timeline = "\n".join("%6.2f s: %d writes, after: %s" % (b[0] - bursts[0][0], len(b), step)
+                         for b, step in zip(bursts, steps))
+    assert len(bursts) == len(PING_ROUND_TRIPS), timeline
+    # The database saw only what the count above allows for.
+    assert [c["command"] for c in device.recorded_commands()] == ["isMaster", "ping"]
+
+
 # --- refused logins: one error line, exit status 255 --------------------------------
 
 
@@ -110,15 +148,15 @@ def refused_cases(case, env):
     port = ssh_port()
     if case == "password":
         env["UDM_SSH_PASSWORD"] = "wrong-" + password()
-        return texts.refused("%s@%s" % (USER, server()), ["none", "password"],
+        return texts.refused("%s@%s" % (USER, server()), ["password"],
                              "the password from UDM_SSH_PASSWORD was not accepted")
     if case == "user":
         env["UDM_SSH_ADDRESS"] = "nobody@" + server()
-        return texts.refused("nobody@%s" % server(), ["none", "password"],
+        return texts.refused("nobody@%s" % server(), ["password"],
                              "the password from UDM_SSH_PASSWORD was not accepted")
     if case == "no-password":
         del env["UDM_SSH_PASSWORD"]
-        return texts.refused("%s@%s" % (USER, server()), ["none", "password"], texts.NO_PASSWORD)
+        return texts.refused("%s@%s" % (USER, server()), ["password"], texts.NO_PASSWORD)
     if case == "unknown-key":
         env["HOME"] = str(refused_home("unknown"))
         return texts.unknown_key("127.0.0.1", port, texts.fingerprint(sandbox_key_file()),
@@ -217,7 +255,7 @@ def assert_dialled(outcome, address, refused=None):
     assert len(dial) == 1 and dial[0].startswith("server dial %s error: " % address), dial
     if refused:
         assert dial[0] == "server dial %s error: %s" % (address, REFUSED)
-        assert error == "Error: " + texts.refused("%s@%s" % (USER, address), ["none", "password"], refused)
+        assert error == "Error: " + texts.refused("%s@%s" % (USER, address), ["password"], refused)
 
 
 def test_dotenv_supplies_address_and_password(device, workdir):

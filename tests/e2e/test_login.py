@@ -147,7 +147,7 @@ TWO_STEPS = [
     ("key+kbdint", "key", "right", None, None, "publickey"),
     ("key+kbdint", "agent", "right", None, None, "publickey"),
     ("kbdint+key", "key", "right", None, None, "keyboard-interactive/pam"),
-    ("password+key", None, "right", ["none", "password"], TAKEN_IN_PARTS, "password"),
+    ("password+key", None, "right", ["password"], TAKEN_IN_PARTS, "password"),
     ("password+key", "other", "right", ["none", "password", "publickey"], TAKEN_IN_PARTS, "password"),
     ("kbdint+key", None, "right", ["none", "keyboard-interactive"], TAKEN_IN_PARTS,
      "keyboard-interactive/pam"),
@@ -303,7 +303,7 @@ def test_ssh_config_fills_in_what_the_address_leaves_out(device, ssh_server, hom
     assert_pinged(ping(server, home, UDM_SSH_ADDRESS="udm-lab"))
     # What the address gives wins.
     outcome = ping(server, home, UDM_SSH_ADDRESS="root@udm-lab")
-    want = texts.refused("root@127.0.0.1:%d" % server.port, ["none", "password"],
+    want = texts.refused("root@127.0.0.1:%d" % server.port, ["password"],
                          "the password from UDM_SSH_PASSWORD was not accepted")
     assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want)
     outcome = ping(server, home, UDM_SSH_ADDRESS="udm-lab:1")
