@@ -459,6 +459,18 @@ def test_password_prompt(device, ssh_server, home):
     assert password() not in child.logfile_read.getvalue()
 
 
+def test_no_password_asked_of_a_server_that_takes_none(device, ssh_server, home):
+    # With a person to ask, the server is asked first what it takes: a
+    # password it would never look at is not asked for.
+    server = ssh_server("publickey")
+    server.write_known_hosts(home)
+    child = spawn(["ping"], login_env(server, home, UDM_SSH_PASSWORD=None), home)
+    assert finish(child) == 255
+    want = texts.refused("%s@127.0.0.1:%d" % (USER, server.port), ["none"],
+                         "the server accepts only [publickey], and no key offered was accepted")
+    assert child.logfile_read.getvalue() == "Error: %s\r\n" % want
+
+
 def test_prompts_never_reach_standard_output(device, ssh_server, home):
     server = ssh_server("password")
     server.write_known_hosts(home)
