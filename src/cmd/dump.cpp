@@ -23,17 +23,6 @@ struct DumpOptions {
   QueryOptions query;
 };
 
-// "must be 'a', 'b' or 'c'": every name of the modes.
-std::string ExtendedJsonChoices() {
-  const cli::EnumNames& names = db::ExtendedJsonModeNames();
-  std::string message = "must be ";
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) message += i + 1 < names.size() ? ", " : " or ";
-    message += "'" + names[i].front() + "'";
-  }
-  return message;
-}
-
 // --ejson's value: a mode's name, in any case; unset by default, so that
 // help shows no default.
 class ExtendedJsonModeValue : public cli::FlagValue {
@@ -42,7 +31,7 @@ class ExtendedJsonModeValue : public cli::FlagValue {
 
   Status Set(std::string_view text) override {
     const int found = cli::FindEnumValue(db::ExtendedJsonModeNames(), text);
-    if (found < 0) return Status::UsageError(ExtendedJsonChoices());
+    if (found < 0) return Status::UsageError(cli::EnumChoicesMessage(db::ExtendedJsonModeNames()));
     *target_ = static_cast<db::ExtendedJsonMode>(found);
     return Status::Ok();
   }
@@ -56,6 +45,26 @@ class ExtendedJsonModeValue : public cli::FlagValue {
   std::optional<db::ExtendedJsonMode>* target_;
 };
 
+// One export: each document handed to the writer as it arrives (retrieve
+// gets the callback that counts them for the progress line), then the
+// writer's end and the line feed that ends an array (JSON Lines end in
+// their own).
+template <class Writer, class Retrieve>
+Status Export(const Program& program, const std::string& database, const std::string& collection,
+              Output& output, Writer& writer, bool lines, Retrieve retrieve) {
+  Status retrieved = Status::Ok();
+  {
+    Progress progress = FindProgress(!program.debug, database, collection);
+    retrieved = retrieve([&progress](std::size_t bytes) { progress.Arrived(bytes); });
+  }
+  if (!retrieved.ok()) return retrieved;
+  if (Status s = writer.Finish(); !s.ok()) return s;
+  if (!lines) {
+    if (Status s = output.Append("\n"); !s.ok()) return s;
+  }
+  return output.Commit();
+}
+
 // The lossless export: each document's stored bytes straight to Extended
 // JSON, its members in stored order and its types kept apart.
 Status DumpExtendedJson(const Program& program, const DumpOptions& options,
@@ -65,22 +74,12 @@ Status DumpExtendedJson(const Program& program, const DumpOptions& options,
   db::ExtendedJsonWriter json([&output](std::string_view block) { return output.Append(block); },
                               *options.ejson, options.lines,
                               GoesToTerminal(outputPath, program.standardOutput));
-  Status retrieved = Status::Ok();
-  {
-    Progress progress(!program.debug, "find on " + database + "." + collection,
-                      "more of " + database + "." + collection);
-    retrieved = program.mongoClient->ForEachStoredDocument(
+  return Export(program, database, collection, output, json, options.lines, [&](auto arrived) {
+    return program.mongoClient->ForEachStoredDocument(
         database, collection, QueryFor(options.query),
         [&json](const std::uint8_t* bytes, std::size_t size) { return json.Add(bytes, size); },
-        [&progress](std::size_t bytes) { progress.Arrived(bytes); });
-  }
-  if (!retrieved.ok()) return retrieved;
-  if (Status s = json.Finish(); !s.ok()) return s;
-  // JSON Lines end in their own line feed.
-  if (!options.lines) {
-    if (Status s = output.Append("\n"); !s.ok()) return s;
-  }
-  return output.Commit();
+        arrived);
+  });
 }
 
 // The JSON export needs each document only once, in retrieval order: it is
@@ -94,22 +93,11 @@ Status DumpJson(const Program& program, const DumpOptions& options, const std::s
   Output output(outputPath, MemoryBudget(), SystemFileCalls(), program.standardOutput);
   render::JsonArrayWriter json([&output](std::string_view block) { return output.Append(block); },
                                GoesToTerminal(outputPath, program.standardOutput), form);
-  Status retrieved = Status::Ok();
-  {
-    Progress progress(!program.debug, "find on " + database + "." + collection,
-                      "more of " + database + "." + collection);
-    retrieved = program.mongoClient->ForEachDocumentEvents(
+  return Export(program, database, collection, output, json, options.lines, [&](auto arrived) {
+    return program.mongoClient->ForEachDocumentEvents(
         database, collection, QueryFor(options.query),
-        [&json](const render::ValueEmitter& emit) { return json.AddEvents(emit); },
-        [&progress](std::size_t bytes) { progress.Arrived(bytes); });
-  }
-  if (!retrieved.ok()) return retrieved;
-  if (Status s = json.Finish(); !s.ok()) return s;
-  // JSON Lines end in their own line feed.
-  if (form == render::JsonForm::Array) {
-    if (Status s = output.Append("\n"); !s.ok()) return s;
-  }
-  return output.Commit();
+        [&json](const render::ValueEmitter& emit) { return json.AddEvents(emit); }, arrived);
+  });
 }
 
 // Checked before the pre-run step connects: a mistyped command line is

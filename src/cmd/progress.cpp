@@ -118,4 +118,9 @@ void Progress::Write(const char* line) {
   shown_ = true;
 }
 
+Progress FindProgress(bool enabled, const std::string& database, const std::string& collection) {
+  const std::string names = database + "." + collection;
+  return Progress(enabled, "find on " + names, "more of " + names);
+}
+
 }  // namespace cmd

@@ -59,4 +59,8 @@ class Progress {
   std::thread watcher_;  // only when enabled
 };
 
+// The progress of a find on database.collection: "find on ace.user" while
+// the first documents are awaited, "more of ace.user" later.
+Progress FindProgress(bool enabled, const std::string& database, const std::string& collection);
+
 }  // namespace cmd

@@ -23,8 +23,7 @@ Status FillRows(const Program& program, const std::string& database, const std::
   if (request.orderBy) order.emplace(*request.orderBy);
   Status retrieved = Status::Ok();
   {
-    Progress progress(!program.debug, "find on " + database + "." + collection,
-                      "more of " + database + "." + collection);
+    Progress progress = FindProgress(!program.debug, database, collection);
     retrieved = program.mongoClient->ForEachDocument(
         database, collection, query,
         [&](db::Document&& document) {

@@ -15,10 +15,6 @@
 namespace db {
 namespace {
 
-// Blocks are large enough to make the parts few, small enough that the
-// space a block leaves unused does not count.
-constexpr std::size_t kBlockSize = 1 << 20;
-
 // The text of a double wherever Extended JSON writes one: "NaN",
 // "Infinity", "-Infinity", else the JSON export's form of the shortest
 // digits that read back as the same double, with ".0" added to a text that
@@ -401,7 +397,7 @@ class ExtendedJsonWriter::Text {
   Text(ExtendedJsonMode mode, bool lines, bool terminal) : document(block, mode, !lines, terminal) {
     // Room for the block and a typical last document, so that the block is
     // seldom reallocated.
-    block.reserve(kBlockSize + kBlockSize / 16);
+    block.reserve(render::kJsonBlockBytes + render::kJsonBlockBytes / 16);
   }
 
   std::string block;
@@ -427,7 +423,7 @@ Status ExtendedJsonWriter::Add(const std::uint8_t* bytes, std::size_t size) {
   }
   if (lines_) block += '\n';
   ++count_;
-  if (block.size() < kBlockSize) return Status::Ok();
+  if (block.size() < render::kJsonBlockBytes) return Status::Ok();
   Status taken = sink_(block);
   block.clear();
   return taken;

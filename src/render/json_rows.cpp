@@ -3,12 +3,7 @@
 #include <utility>
 
 namespace render {
-namespace {
-
-// Text is handed on once a block of about this size is full.
-constexpr std::size_t kBlockSize = 1 << 20;
-
-}  // namespace
+namespace {}  // namespace
 
 JsonRows::JsonRows(std::vector<std::string> columns, JsonForm form, bool terminal,
                    std::size_t budget)
@@ -37,7 +32,7 @@ Status JsonRows::Write(const std::function<Status(std::string_view block)>& sink
     if (array) block.append(i == 0 ? "[\n  " : ",\n  ");
     block.append(text.value());
     if (!array) block.push_back('\n');
-    if (block.size() >= kBlockSize) {
+    if (block.size() >= kJsonBlockBytes) {
       if (Status s = sink(block); !s.ok()) return s;
       block.clear();
     }

@@ -640,10 +640,6 @@ class JsonEvents final : public ValueEvents {
 constexpr std::string_view kNoDocuments = "null";
 constexpr std::string_view kEnd = "\n]";
 
-// Blocks are large enough to make the parts few, small enough that the
-// space a block leaves unused does not count.
-constexpr std::size_t kBlockSize = 1 << 20;
-
 }  // namespace
 
 // The block being filled and the writers of its two ways in.
@@ -657,7 +653,7 @@ class JsonArrayWriter::Text {
       : json(block, terminal, LayoutOf(form)), events(block, terminal, LayoutOf(form)) {
     // Room for the block and a typical last document, so that the block is
     // seldom reallocated.
-    block.Reserve(kBlockSize + kBlockSize / 16);
+    block.Reserve(kJsonBlockBytes + kJsonBlockBytes / 16);
   }
 
   Block block;
@@ -728,7 +724,7 @@ Status JsonArrayWriter::AddEvents(const ValueEmitter& emit) {
 Status JsonArrayWriter::Added() {
   Block& block = text_->block;
   if (form_ == JsonForm::Lines) block.Put('\n');
-  if (block.size() < kBlockSize) return Status::Ok();
+  if (block.size() < kJsonBlockBytes) return Status::Ok();
   Status taken = sink_(block.View());
   block.CutTo(0);
   return taken;

@@ -28,6 +28,11 @@ enum class JsonForm { Array, Lines };
 // and lists are written "{}" and "[]". No line feed at the end.
 std::string WriteJson(const std::vector<Document>& documents);
 
+// The JSON writers (this one, JsonRows, the Extended JSON writer) hand their
+// text on in blocks of about this size: large enough to make the parts few,
+// small enough that the space a block leaves unused does not count.
+inline constexpr std::size_t kJsonBlockBytes = 1 << 20;
+
 // The same text as WriteJson, built one document at a time and handed on in
 // blocks of about a megabyte as it grows, for results of any size: each
 // document can be dropped once added, and the text is never held whole.

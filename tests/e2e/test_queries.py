@@ -136,8 +136,8 @@ def test_lines_are_the_documents_of_the_json_export(device, workdir, budget):
     (["--skip", "ten"], 'invalid argument "ten" for "--skip" flag: must be a non-negative integer'),
     (["--fields", ",name"],
      'invalid argument ",name" for "--fields" flag: empty field name at character 1'),
-    (["--ejson", "loose"], 'invalid argument "loose" for "--ejson" flag: must be \'canonical\' '
-                           "or 'relaxed'"),
+    (["--ejson", "loose"],
+     'invalid argument "loose" for "--ejson" flag: must be \'canonical\', \'relaxed\''),
     (["--lines", "-t", "name"],
      "--lines is for JSON documents; table rows as JSON Lines: --render jsonl"),
 ])

@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "--lines is for JSON documents; table rows as JSON Lines: --render jsonl",
                     kDumpUse},
         MistakeCase{{"dump", "lab", "things", "--ejson", "strict"},
-                    BadValue("strict", "--ejson", "must be 'canonical' or 'relaxed'"),
+                    BadValue("strict", "--ejson", "must be 'canonical', 'relaxed'"),
                     kDumpUse},
         MistakeCase{{"dump", "--ejson=relaxed", "-t", "lab", "things", "name"},
                     "--ejson is for JSON documents, not tables",
