@@ -1,9 +1,13 @@
 #include "ssh/session.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 
@@ -42,6 +46,28 @@ DialFailure LibsshFailure(ssh_session session) {
 
 std::string Seconds(std::chrono::seconds seconds) {
   return std::to_string(seconds.count()) + " s";
+}
+
+// Waits until the server has sent something or the deadline has passed;
+// false at the deadline. OpenSSH's server sends without TCP_NODELAY when
+// it only forwards: it holds a short answer until what it sent before is
+// acknowledged, and the kernel delays that acknowledgement (up to 40 ms)
+// while this side has nothing to send. Right after the login, the answer
+// to the channel request waits behind the server's host-key notice that
+// way. Quick acknowledgement is not kept by the kernel, so it is asked for
+// before each wait.
+bool WaitForServer(int socket, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const int on = 1;
+    (void)::setsockopt(socket, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd readable{socket, POLLIN, 0};
+    int n = ::poll(&readable, 1, static_cast<int>(left.count()));
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) return true;  // the next read reports it
+  }
 }
 
 }  // namespace
@@ -149,10 +175,19 @@ std::optional<DialFailure> Session::Handshake(const Endpoint& server) {
 Status Session::OpenDirectTcpip(const Endpoint& remote) {
   channel_ = ssh_channel_new(session_);
   if (channel_ == nullptr) return Status::Error(std::string("ssh: ") + ssh_get_error(session_));
-  if (ssh_channel_open_forward(channel_, remote.Host.c_str(), remote.Port, "0.0.0.0", 0) !=
-      SSH_OK) {
-    return Status::Error(ChannelOpenFailure(ssh_get_error(session_)));
+  // Without blocking, so that each wait for the answer is this side's own.
+  const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
+  ssh_set_blocking(session_, 0);
+  int rc = ssh_channel_open_forward(channel_, remote.Host.c_str(), remote.Port, "0.0.0.0", 0);
+  while (rc == SSH_AGAIN && WaitForServer(socket_, deadline)) {
+    rc = ssh_channel_open_forward(channel_, remote.Host.c_str(), remote.Port, "0.0.0.0", 0);
   }
+  ssh_set_blocking(session_, 1);
+  if (rc == SSH_AGAIN) {
+    return Status::Error("ssh: the server did not answer the request for a channel to " +
+                         remote.String() + " within " + Seconds(kConnectTimeout));
+  }
+  if (rc != SSH_OK) return Status::Error(ChannelOpenFailure(ssh_get_error(session_)));
   return Status::Ok();
 }
 
