@@ -40,10 +40,6 @@ DialFailure LibsshFailure(ssh_session session) {
   return DialFailure::Plain(std::string("ssh: ") + ssh_get_error(session));
 }
 
-std::string Seconds(std::chrono::seconds seconds) {
-  return std::to_string(seconds.count()) + " s";
-}
-
 }  // namespace
 
 Session::~Session() {
@@ -136,24 +132,23 @@ std::optional<DialFailure> Session::Configure(const Endpoint& server, const Clie
 std::optional<DialFailure> Session::Handshake(const Endpoint& server) {
   auto began = std::chrono::steady_clock::now();
   if (ssh_connect(session_) == SSH_OK) return std::nullopt;
-  if (std::chrono::steady_clock::now() - began >= kConnectTimeout) {
-    return DialFailure::Plain("ssh: " + server.String() +
-                              " accepted the connection but did not complete the SSH handshake "
-                              "within " +
-                              Seconds(kConnectTimeout));
-  }
-  return DialFailure::Plain("ssh: handshake with " + server.String() +
-                            " failed: " + ssh_get_error(session_));
+  std::optional<std::chrono::seconds> ranOut;
+  if (std::chrono::steady_clock::now() - began >= kConnectTimeout) ranOut = kConnectTimeout;
+  return HandshakeFailure(server.String(), ssh_get_error(session_), ranOut);
 }
 
-Status Session::OpenDirectTcpip(const Endpoint& remote) {
+std::optional<DialFailure> Session::OpenDirectTcpip(const Endpoint& remote) {
   channel_ = ssh_channel_new(session_);
-  if (channel_ == nullptr) return Status::Error(std::string("ssh: ") + ssh_get_error(session_));
-  if (ssh_channel_open_forward(channel_, remote.Host.c_str(), remote.Port, "0.0.0.0", 0) !=
-      SSH_OK) {
-    return Status::Error(ChannelOpenFailure(ssh_get_error(session_)));
+  if (channel_ == nullptr) {
+    return ForwardingFailure(remote.String(), std::string("ssh: ") + ssh_get_error(session_));
   }
-  return Status::Ok();
+  int opened = ssh_channel_open_forward(channel_, remote.Host.c_str(), remote.Port, "0.0.0.0", 0);
+  if (opened == SSH_OK) return std::nullopt;
+  // The server answers once its own connection to remote is made or has
+  // failed; libssh gives up waiting at the session's time limit, and then
+  // has nothing to say.
+  if (opened == SSH_AGAIN) return ForwardingUnanswered(remote.String(), kConnectTimeout);
+  return ForwardingFailure(remote.String(), ssh_get_error(session_));
 }
 
 }  // namespace ssh

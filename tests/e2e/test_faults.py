@@ -8,6 +8,7 @@ CI job. Failures of the data commands' own paths (find, getMore and
 listDatabases errors, /dev/full and a closed pipe on standard output, an
 output path that is a directory) are tried in test_data_commands.py."""
 
+import http.server
 import json
 import os
 import pathlib
@@ -311,6 +312,34 @@ def test_nothing_listens_ends_with_255(device, workdir, address):
         want = "ssh: cannot connect to %s: Connection refused" % target
     assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want), outcome
     print("%s: status %d after %.2f s" % (address, outcome.status, took))
+
+
+class WebServer:
+    """A web server, as a device has on other ports: it answers the SSH
+    client's greeting with an error page and closes the connection."""
+
+    def __init__(self):
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
+                                                      http.server.BaseHTTPRequestHandler)
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def test_a_server_that_is_not_ssh_closes_the_handshake(device, workdir):
+    web = WebServer()
+    target = "127.0.0.1:%d" % web.port
+    try:
+        outcome = lanscry(workdir, "ping", env=dict(sandbox_env(),
+                                                    UDM_SSH_ADDRESS="%s@%s" % (USER, target)))
+    finally:
+        web.close()
+    want = ("ssh: %s closed the connection during the SSH handshake: Socket error: disconnected"
+            % target)
+    assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want), outcome
 
 
 # --- host keys that must not pass -----------------------------------------------------
