@@ -29,6 +29,14 @@ std::string PasswordSource(const config::Registry& registry) {
   return std::string();
 }
 
+// The database behind the tunnel's local port, with the time limits that
+// the failure messages name (db/reply_wait.h).
+std::string ConnectionString(int port) {
+  return "mongodb://127.0.0.1:" + std::to_string(port) +
+         "/?socketTimeoutMS=" + std::to_string(db::ReplyTimeout().count()) +
+         "&connectTimeoutMS=" + std::to_string(db::HandshakeTimeout().count());
+}
+
 }  // namespace
 
 Status PreRun(Program& program, const cli::Command& command) {
@@ -57,9 +65,7 @@ Status PreRun(Program& program, const cli::Command& command) {
   // failure to reach the device an error this command reports.
   if (Status connected = tunnel->Connect(); !connected.ok()) return connected;
   program.tunnel = tunnel;
-  Result<std::unique_ptr<db::Client>> client =
-      db::Client::Connect("mongodb://127.0.0.1:" + std::to_string(port.value()) +
-                          "/?socketTimeoutMS=" + std::to_string(db::ReplyTimeout().count()));
+  Result<std::unique_ptr<db::Client>> client = db::Client::Connect(ConnectionString(port.value()));
   if (!client.ok()) return client.status();
   program.mongoClient = db::ClientDatabase(std::move(client).value());
   return Status::Ok();

@@ -167,13 +167,26 @@ cli::Section Authentication() {
        "    Error: ssh: the device refused to forward to 127.0.0.1:27117:\n"
        "    administratively prohibited (open failed)\n"
        "\n"
+       "So are a login or a request to forward that gets no answer within 10\n"
+       "seconds, and a server that closes the connection during the handshake\n"
+       "or the login, which is named as closing it before libssh's own words\n"
+       "(sshd does after MaxAuthTries refused attempts, which an agent with\n"
+       "many keys may reach, or after LoginGraceTime):\n"
+       "\n"
+       "    Error: ssh: root@192.168.1.1:22 closed the connection during the\n"
+       "    login (attempted methods [none publickey]): Received\n"
+       "    SSH_MSG_DISCONNECT: 2:Too many authentication failures\n"
+       "\n"
        "Each request to the device's database (a find, each later batch, a\n"
-       "ping, a listing) may wait 300 seconds for its answer. On a terminal,\n"
+       "ping, a listing) may wait 300 seconds for its answer, and the\n"
+       "handshake that opens each connection to it 10 seconds. On a terminal,\n"
        "after 2 seconds without an answer a line on standard error says what\n"
        "is awaited (\"waiting for the device's database: find on ace.user,\n"
-       "12 s\"); a request that runs out of time fails with exit status 1 and\n"
-       "says which request waited and for how long, before the database\n"
-       "library's own words.\n",
+       "12 s\"); a request or a handshake that runs out of time fails with\n"
+       "exit status 1 and says what waited and for how long, before the\n"
+       "database library's own words. So does a connection that the database\n"
+       "closes before it answers (\"the device's database closed the\n"
+       "connection before answering the find on ace.user: ...\").\n",
        {}});
   section.passages.push_back(
       {"Algorithms",

@@ -1,7 +1,8 @@
 // Client: the program's one database connection, libmongoc's single-threaded
 // client behind RAII. It opens its one server connection on first use, so a
 // command that never asks anything makes no connection at all. Errors carry
-// libmongoc's own message unchanged. Not for use from two threads.
+// libmongoc's own message, after words of ours where it leaves the cause
+// unsaid (db/reply_wait.h). Not for use from two threads.
 #pragma once
 
 #include <memory>

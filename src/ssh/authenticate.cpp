@@ -2,10 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
+
+#include "ssh/dial_tcp.h"
 
 namespace ssh {
 namespace {
@@ -82,14 +85,16 @@ class Login {
   AuthOutcome Run() {
     int rc = OnlyPasswordToTry() ? FirstRequestWithPassword() : Probe();
     int offered = 0;
-    while (rc != SSH_AUTH_SUCCESS && rc != SSH_AUTH_ERROR) {
+    // Only an answer (refused, or taken as one step of several) lets the
+    // login go on: SSH_AUTH_AGAIN means that none came within the time limit.
+    while (rc == SSH_AUTH_DENIED || rc == SSH_AUTH_PARTIAL) {
       offered = ssh_userauth_list(session_, nullptr);
       std::optional<Method> next = NextMethod(offered);
       if (!next) break;
       rc = Attempt(*next);
     }
     if (rc == SSH_AUTH_SUCCESS) return Done();
-    if (rc == SSH_AUTH_ERROR) return Failed();
+    if (rc == SSH_AUTH_ERROR || rc == SSH_AUTH_AGAIN) return Interrupted(rc);
     AuthOutcome outcome;
     outcome.failure = RefusedLogin(
         login_,
@@ -177,9 +182,16 @@ class Login {
     return outcome;
   }
 
-  AuthOutcome Failed() {
+  // The server ended the connection, sent no answer in time, or libssh
+  // failed otherwise. A server that ends the connection during a request
+  // leaves libssh waiting for the time limit as well (SSH_AUTH_AGAIN), its
+  // reason then in libssh's words.
+  AuthOutcome Interrupted(int rc) {
+    std::optional<std::chrono::seconds> ranOut;
+    if (rc == SSH_AUTH_AGAIN) ranOut = kConnectTimeout;
     AuthOutcome outcome;
-    outcome.failure = DialFailure::Plain(std::string("ssh: ") + ssh_get_error(session_));
+    outcome.failure = InterruptedLogin(login_, tried_, ssh_get_error(session_), ranOut);
+    outcome.typedPassword = typed_;
     return outcome;
   }
 

@@ -99,6 +99,10 @@ std::vector<std::string> Failures(const LoginAttempts& attempts) {
   return failures;
 }
 
+std::string Seconds(std::chrono::seconds limit) {
+  return std::to_string(limit.count()) + " s";
+}
+
 std::string Joined(const std::vector<std::string>& parts, const std::string& separator) {
   std::string text;
   for (const std::string& part : parts) text += (text.empty() ? "" : separator) + part;
@@ -151,6 +155,60 @@ std::string ChannelOpenFailure(std::string_view libsshText) {
   std::string description = text.substr(static_cast<size_t>(consumed));
   if (!description.empty() && description.front() == ' ') description.erase(0, 1);
   return "ssh: rejected: " + ReasonName(code) + " (" + description + ")";
+}
+
+bool ServerClosed(std::string_view libsshText) {
+  // libssh's words, as 0.10 writes them.
+  return libsshText.starts_with("Received SSH_MSG_DISCONNECT: ") ||
+         libsshText == "Socket error: disconnected" ||
+         libsshText == "Socket error: Connection reset by peer";
+}
+
+DialFailure HandshakeFailure(const std::string& server, std::string_view libsshText,
+                             std::optional<std::chrono::seconds> ranOut) {
+  const std::string library(libsshText);
+  if (ranOut) {
+    const std::string unfinished =
+        " accepted the connection but did not complete the SSH handshake";
+    return DialFailure::Plain("ssh: " + server + unfinished + " within " + Seconds(*ranOut));
+  }
+  if (ServerClosed(libsshText)) {
+    const std::string closed = " closed the connection during the SSH handshake: ";
+    return DialFailure::Plain("ssh: " + server + closed + library);
+  }
+  return DialFailure::Plain("ssh: handshake with " + server + " failed: " + library);
+}
+
+DialFailure InterruptedLogin(const std::string& login, const std::vector<std::string>& tried,
+                             std::string_view libsshText,
+                             std::optional<std::chrono::seconds> ranOut) {
+  const std::string attempted = "(attempted methods " + MethodList(tried) + ")";
+  const std::string library(libsshText);
+  if (ServerClosed(libsshText)) {
+    return DialFailure::Plain("ssh: " + login + " closed the connection during the login " +
+                              attempted + ": " + library);
+  }
+  if (ranOut) {
+    return DialFailure::Plain("ssh: " + login + " did not answer the login within " +
+                              Seconds(*ranOut) + " " + attempted);
+  }
+  return DialFailure::Plain("ssh: the login to " + login + " failed " + attempted + ": " + library);
+}
+
+DialFailure ForwardingFailure(const std::string& remote, std::string_view libsshText) {
+  const std::string logged = ChannelOpenFailure(libsshText);
+  const std::string rejected = "ssh: rejected: ";
+  if (logged.starts_with(rejected)) {
+    return DialFailure{logged, "ssh: the device refused to forward to " + remote + ": " +
+                                   logged.substr(rejected.size())};
+  }
+  return DialFailure{logged,
+                     "ssh: cannot open a channel to " + remote + " on the device: " + logged};
+}
+
+DialFailure ForwardingUnanswered(const std::string& remote, std::chrono::seconds limit) {
+  return DialFailure::Plain("ssh: the device did not answer the request to forward to " + remote +
+                            " within " + Seconds(limit));
 }
 
 }  // namespace ssh

@@ -3,6 +3,8 @@
 // cause and the next step.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,44 @@ std::string UnableToAuthenticate(const std::vector<std::string>& tried);
 // failure; when it carries the RFC 4254 reason code and the server's own
 // description, the code is named. Other texts are returned unchanged.
 std::string ChannelOpenFailure(std::string_view libsshText);
+
+// Whether libssh's description of a failure says that the server ended the
+// connection: its SSH_MSG_DISCONNECT (with the server's reason), the end of
+// the stream, or a reset.
+bool ServerClosed(std::string_view libsshText);
+
+// The SSH handshake with server ("host:port") failed; libsshText says how.
+// ranOut is the time limit when the handshake took all of it. Told as:
+//   "ssh: <server> accepted the connection but did not complete the SSH handshake within 10 s"
+//   "ssh: <server> closed the connection during the SSH handshake: <libsshText>"
+//   "ssh: handshake with <server> failed: <libsshText>"
+// the first that applies.
+DialFailure HandshakeFailure(const std::string& server, std::string_view libsshText,
+                             std::optional<std::chrono::seconds> ranOut);
+
+// A login ("user@host:port") that ended neither accepted nor refused, after
+// the methods tried (starting with "none", or with the password sent first);
+// libsshText says how. ranOut is the time limit when the server's answer did
+// not come within it. Told as:
+//   "ssh: <login> closed the connection during the login (attempted methods [...]): <libsshText>"
+//   "ssh: <login> did not answer the login within 10 s (attempted methods [...])"
+//   "ssh: the login to <login> failed (attempted methods [...]): <libsshText>"
+// the first that applies: a server that ends the connection leaves libssh
+// waiting for the limit, too.
+DialFailure InterruptedLogin(const std::string& login, const std::vector<std::string>& tried,
+                             std::string_view libsshText,
+                             std::optional<std::chrono::seconds> ranOut);
+
+// The server did not open the channel to remote ("host:port" as the server
+// sees it). The log carries ChannelOpenFailure(libsshText); the user is told
+// the server's refusal and its reason, or else libssh's words after the
+// step that failed.
+DialFailure ForwardingFailure(const std::string& remote, std::string_view libsshText);
+
+// The server did not answer the request for the channel to remote within
+// limit: it is still waiting for remote itself to answer. libssh has no
+// words for it.
+DialFailure ForwardingUnanswered(const std::string& remote, std::chrono::seconds limit);
 
 // Where the password of a login came from, for the refused-login text.
 struct PasswordOrigin {

@@ -44,10 +44,6 @@ DialFailure LibsshFailure(ssh_session session) {
   return DialFailure::Plain(std::string("ssh: ") + ssh_get_error(session));
 }
 
-std::string Seconds(std::chrono::seconds seconds) {
-  return std::to_string(seconds.count()) + " s";
-}
-
 // Waits until the server has sent something or the deadline has passed;
 // false at the deadline. OpenSSH's server sends without TCP_NODELAY when
 // it only forwards: it holds a short answer until what it sent before is
@@ -162,33 +158,29 @@ std::optional<DialFailure> Session::Configure(const Endpoint& server, const Clie
 std::optional<DialFailure> Session::Handshake(const Endpoint& server) {
   auto began = std::chrono::steady_clock::now();
   if (ssh_connect(session_) == SSH_OK) return std::nullopt;
-  if (std::chrono::steady_clock::now() - began >= kConnectTimeout) {
-    return DialFailure::Plain("ssh: " + server.String() +
-                              " accepted the connection but did not complete the SSH handshake "
-                              "within " +
-                              Seconds(kConnectTimeout));
-  }
-  return DialFailure::Plain("ssh: handshake with " + server.String() +
-                            " failed: " + ssh_get_error(session_));
+  std::optional<std::chrono::seconds> ranOut;
+  if (std::chrono::steady_clock::now() - began >= kConnectTimeout) ranOut = kConnectTimeout;
+  return HandshakeFailure(server.String(), ssh_get_error(session_), ranOut);
 }
 
-Status Session::OpenDirectTcpip(const Endpoint& remote) {
+std::optional<DialFailure> Session::OpenDirectTcpip(const Endpoint& remote) {
   channel_ = ssh_channel_new(session_);
-  if (channel_ == nullptr) return Status::Error(std::string("ssh: ") + ssh_get_error(session_));
+  if (channel_ == nullptr) {
+    return ForwardingFailure(remote.String(), std::string("ssh: ") + ssh_get_error(session_));
+  }
   // Without blocking, so that each wait for the answer is this side's own.
+  // The server answers once its own connection to remote is made or has
+  // failed.
   const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
   ssh_set_blocking(session_, 0);
-  int rc = ssh_channel_open_forward(channel_, remote.Host.c_str(), remote.Port, "0.0.0.0", 0);
-  while (rc == SSH_AGAIN && WaitForServer(socket_, deadline)) {
-    rc = ssh_channel_open_forward(channel_, remote.Host.c_str(), remote.Port, "0.0.0.0", 0);
+  int opened = ssh_channel_open_forward(channel_, remote.Host.c_str(), remote.Port, "0.0.0.0", 0);
+  while (opened == SSH_AGAIN && WaitForServer(socket_, deadline)) {
+    opened = ssh_channel_open_forward(channel_, remote.Host.c_str(), remote.Port, "0.0.0.0", 0);
   }
   ssh_set_blocking(session_, 1);
-  if (rc == SSH_AGAIN) {
-    return Status::Error("ssh: the server did not answer the request for a channel to " +
-                         remote.String() + " within " + Seconds(kConnectTimeout));
-  }
-  if (rc != SSH_OK) return Status::Error(ChannelOpenFailure(ssh_get_error(session_)));
-  return Status::Ok();
+  if (opened == SSH_OK) return std::nullopt;
+  if (opened == SSH_AGAIN) return ForwardingUnanswered(remote.String(), kConnectTimeout);
+  return ForwardingFailure(remote.String(), ssh_get_error(session_));
 }
 
 }  // namespace ssh

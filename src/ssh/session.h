@@ -38,8 +38,9 @@ class Session {
   static Dialled Dial(const Endpoint& server, const ClientConfig& config);
 
   // Asks the server to connect to remote on our behalf; fails with the
-  // server's refusal (ChannelOpenFailure) or libssh's error.
-  Status OpenDirectTcpip(const Endpoint& remote);
+  // server's refusal or libssh's error (ForwardingFailure), or when the
+  // server did not answer within kConnectTimeout (ForwardingUnanswered).
+  std::optional<DialFailure> OpenDirectTcpip(const Endpoint& remote);
 
   ssh_session session() const { return session_; }
   ssh_channel channel() const { return channel_; }

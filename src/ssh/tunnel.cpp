@@ -36,15 +36,6 @@ void InitLibrary() {
   });
 }
 
-// The user's text for a channel the server would not open.
-std::string RefusedForwarding(const std::string& remote, const std::string& error) {
-  const std::string rejected = "ssh: rejected: ";
-  if (error.rfind(rejected, 0) == 0) {
-    return "ssh: the device refused to forward to " + remote + ": " + error.substr(rejected.size());
-  }
-  return "ssh: cannot open a channel to " + remote + " on the device: " + error;
-}
-
 std::string Errno(int error) {
   return std::strerror(error);
 }
@@ -211,9 +202,9 @@ Status SSHTunnel::Connect() {
     return Status::Unreachable(dialled.failure->explanation);
   }
   logf("connected to %s (1 of 2)\n", server.c_str());
-  if (Status opened = dialled.session->OpenDirectTcpip(Remote); !opened.ok()) {
-    logf("remote dial %s error: %s", remote.c_str(), opened.message().c_str());
-    return Status::Unreachable(RefusedForwarding(remote, opened.message()));
+  if (std::optional<DialFailure> failure = dialled.session->OpenDirectTcpip(Remote)) {
+    logf("remote dial %s error: %s", remote.c_str(), failure->logText.c_str());
+    return Status::Unreachable(failure->explanation);
   }
   logf("connected to %s (2 of 2)\n", remote.c_str());
   std::lock_guard<std::mutex> lock(mutex_);
@@ -249,9 +240,9 @@ std::unique_ptr<Session> SSHTunnel::sessionFor() {
     return nullptr;
   }
   logf("connected to %s (1 of 2)\n", server.c_str());
-  if (Status opened = dialled.session->OpenDirectTcpip(Remote); !opened.ok()) {
-    logf("remote dial %s error: %s", remote.c_str(), opened.message().c_str());
-    fail(Status::Unreachable(RefusedForwarding(remote, opened.message())));
+  if (std::optional<DialFailure> failure = dialled.session->OpenDirectTcpip(Remote)) {
+    logf("remote dial %s error: %s", remote.c_str(), failure->logText.c_str());
+    fail(Status::Unreachable(failure->explanation));
     return nullptr;
   }
   logf("connected to %s (2 of 2)\n", remote.c_str());

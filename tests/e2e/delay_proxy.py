@@ -32,6 +32,7 @@ class DelayProxy:
         self.port = self._listener.getsockname()[1]
         self._lock = threading.Lock()
         self._client_writes = []  # arrival times of the client's chunks (and its close)
+        self._client_closed = threading.Event()
         self._threads = []
 
     def __enter__(self):
@@ -45,8 +46,10 @@ class DelayProxy:
         with self._lock:
             return sorted(self._client_writes)
 
-    def round_trips(self):
-        """The bursts of client writes, each as the list of its times."""
+    def round_trips(self, wait=10.0):
+        """The bursts of client writes, each as the list of its times, once the
+        client has closed its connection (the last burst)."""
+        self._client_closed.wait(wait)
         bursts = []
         for t in self.client_write_times():
             if bursts and t - bursts[-1][-1] < self.one_way:
@@ -95,6 +98,8 @@ class DelayProxy:
                     self._client_writes.append(now)
             pending.put((now + self.one_way, data))
             if not data:
+                if from_client:
+                    self._client_closed.set()
                 return
 
     def _deliver(self, pending, sink):

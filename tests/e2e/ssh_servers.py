@@ -5,7 +5,7 @@ Each server runs as a child of the test (tests run as root), on a free
 loopback port, with its host key, configuration and log in its own temporary
 directory, for the sandbox user (`sandbox/device start` creates it and sets
 its password). The sandbox database on 127.0.0.1:27117 is the only
-forwarding target the OpenSSH variants permit.
+forwarding target the OpenSSH variants permit, but for `forward-anywhere`.
 
     from ssh_servers import ssh_server, dropbear_server  # noqa: F401 (fixtures)
 
@@ -24,7 +24,10 @@ host key signed only with SHA-1, "ssh-rsa"); logins in two steps
 (AuthenticationMethods): `password+key`, `key+kbdint` and `kbdint+key`
 (keyboard-interactive through PAM); `password+question` (password and
 keyboard-interactive, whose PAM stack asks the password and then a second
-question). Dropbear allows password login and local forwarding to anywhere
+question); `impatient` (password and publickey; the connection ends at the
+first refused attempt or 3 s after it began), `slow-login`
+(keyboard-interactive through PAM, whose first step waits 30 s),
+`forward-anywhere` (password login, forwarding to any address). Dropbear allows password login and local forwarding to anywhere
 (its default).
 
 Every wait gives up after TIMEOUT_S with an error that carries the server's
@@ -85,6 +88,16 @@ password required pam_deny.so
 
 PAM_KBDINT = (("UsePAM", "yes"), ("KbdInteractiveAuthentication", "yes"))
 
+# PAM as sshd sees it in the "slow-login" variant: the first step waits half
+# a minute, as a login whose authentication backend (a directory server, say)
+# does not answer.
+SLOW_FIRST_STEP = """auth required pam_exec.so quiet /bin/sleep 30
+auth required pam_unix.so
+account required pam_unix.so
+session required pam_permit.so
+password required pam_deny.so
+"""
+
 
 VARIANTS = {
     "password": Variant(),
@@ -115,6 +128,16 @@ VARIANTS = {
     # and then another one.
     "password+question": Variant(settings=PAM_KBDINT + (("PasswordAuthentication", "yes"),),
                                  pam_stack=PASSWORD_THEN_QUESTION),
+    # Ends a login at its first refused attempt ("Too many authentication
+    # failures") or 3 s after the connection.
+    "impatient": Variant(settings=(
+        ("PubkeyAuthentication", "yes"), ("MaxAuthTries", "1"), ("LoginGraceTime", "3"))),
+    # Keyboard-interactive through PAM, whose first step keeps the login
+    # waiting for 30 s.
+    "slow-login": Variant(settings=PAM_KBDINT + (("PasswordAuthentication", "no"),),
+                          pam_stack=SLOW_FIRST_STEP),
+    # Forwards to any address, not only to the database.
+    "forward-anywhere": Variant(settings=(("PermitOpen", "any"),)),
 }
 
 # sshd keeps the first value it reads for most keywords, so variants replace

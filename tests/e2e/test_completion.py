@@ -465,13 +465,28 @@ Error: ssh: the device refused to forward to 127.0.0.1:27117:
 administratively prohibited (open failed)
 ```
 
+So are a login or a request to forward that gets no answer within 10
+seconds, and a server that closes the connection during the handshake
+or the login, which is named as closing it before libssh's own words
+(sshd does after MaxAuthTries refused attempts, which an agent with
+many keys may reach, or after LoginGraceTime):
+
+```
+Error: ssh: root@192.168.1.1:22 closed the connection during the
+login (attempted methods [none publickey]): Received
+SSH_MSG_DISCONNECT: 2:Too many authentication failures
+```
+
 Each request to the device's database (a find, each later batch, a
-ping, a listing) may wait 300 seconds for its answer. On a terminal,
+ping, a listing) may wait 300 seconds for its answer, and the
+handshake that opens each connection to it 10 seconds. On a terminal,
 after 2 seconds without an answer a line on standard error says what
 is awaited ("waiting for the device's database: find on ace.user,
-12 s"); a request that runs out of time fails with exit status 1 and
-says which request waited and for how long, before the database
-library's own words.
+12 s"); a request or a handshake that runs out of time fails with
+exit status 1 and says what waited and for how long, before the
+database library's own words. So does a connection that the database
+closes before it answers ("the device's database closed the
+connection before answering the find on ace.user: ...").
 
 #### Algorithms
 

@@ -27,6 +27,7 @@ from conftest import PROBE, run
 from delay_proxy import DelayProxy
 from mongo_wire import op_msg, read_length, read_reply
 from sandbox import USER, device, password, sandbox_dir, sandbox_env, ssh_port  # noqa: F401
+from ssh_servers import ssh_server  # noqa: F401 (fixture)
 
 HEADER = r"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{6}) "
 REFUSED = ("ssh: handshake failed: ssh: unable to authenticate, "
@@ -440,3 +441,36 @@ def test_refused_channel_names_the_reason(device):
     assert messages[-2] == "connected to %s (1 of 2)" % server()
     assert error == "error: " + texts.refused_forwarding("127.0.0.1:1",
                                                          "administratively prohibited (open failed)")
+
+
+def unanswered_port():
+    """A listening socket whose queue is full (one connection, never
+    accepted, where it holds none): the kernel drops further connection
+    requests, so a connection there waits for an answer that never comes.
+    Returns the listener and the queued connection, to be closed."""
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(0)
+    queued = socket.create_connection(listener.getsockname(), timeout=10)
+    return listener, queued
+
+
+def test_forwarding_the_device_never_answers_names_the_limit(device, ssh_server, tmp_path):
+    # The server answers a request for a channel once its own connection to
+    # the target is made or has failed; this target never answers it.
+    server = ssh_server("forward-anywhere")
+    server.write_known_hosts(tmp_path)
+    listener, queued = unanswered_port()
+    remote = "127.0.0.1:%d" % listener.getsockname()[1]
+    try:
+        env = dict(sandbox_env(), HOME=str(tmp_path), TUNNEL_PROBE_PASSWORD=password())
+        probe = subprocess.run([str(PROBE), server.address(), remote], env=env,
+                               stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    finally:
+        queued.close()
+        listener.close()
+    assert (probe.returncode, probe.stdout) == (255, b""), probe
+    log, error = probe.stderr.decode()[:-1].rsplit("\n", 1)
+    want = "ssh: the device did not answer the request to forward to %s within 10 s" % remote
+    assert log_messages(log + "\n")[-1] == "remote dial %s error: %s" % (remote, want)
+    assert error == "error: " + want

@@ -8,6 +8,7 @@ CI job. Failures of the data commands' own paths (find, getMore and
 listDatabases errors, /dev/full and a closed pipe on standard output, an
 output path that is a directory) are tried in test_data_commands.py."""
 
+import http.server
 import json
 import os
 import pathlib
@@ -206,6 +207,50 @@ def test_database_refuses_connections(device, workdir, args):
     assert_failed_cleanly(lanscry(workdir, *args))
 
 
+# The library's words for a connection closed under a command it sent.
+def socket_failed(command, database):
+    return ('Failed to send "%s" command with database "%s": Failed to read 4 bytes: '
+            "socket error or timeout" % (command, database))
+
+
+@pytest.mark.parametrize("command,args,request_text,database", [
+    ("ping", ["ping"], "the ping", "admin"),
+    ("find", ["clients"], "the find on ace.user", "ace"),
+    ("getMore", ["dump", "ace", "user"], "the request for more of ace.user (after 3 documents)",
+     "ace"),
+    ("listDatabases", ["list"], "the list of databases", "admin"),
+    ("listCollections", ["list"], "the list of collections of ace", "ace"),
+])
+def test_closed_connection_is_told_before_the_librarys_words(device, workdir, command, args,
+                                                              request_text, database):
+    device.load_fixture("ace", "user", [{"_id": i, "name": "n%d" % i} for i in range(10)])
+    device.configure(first_batch_size=3, batch_size=3)
+    device.fail_point([command], mode="alwaysOn", close_connection=True)
+    outcome = lanscry(workdir, *args)
+    want = ("Error: the device's database closed the connection before answering %s: %s\n"
+            % (request_text, socket_failed(command, database)))
+    assert (outcome.status, outcome.out, outcome.err) == (1, "", want), outcome
+
+
+@pytest.mark.parametrize("args,request_text", [
+    (["ping"], "the ping"),
+    (["dump", "ace", "user"], "the find on ace.user"),
+    (["list"], "the list of databases"),
+])
+def test_connection_closed_at_its_handshake_is_told_before_the_librarys_words(
+        device, workdir, args, request_text):
+    device.fail_point(["hello", "isMaster", "ismaster"], mode="alwaysOn", close_connection=True)
+    outcome = lanscry(workdir, "--debug", *args)
+    assert (outcome.status, outcome.out) == (1, ""), outcome
+    log, error = outcome.err[:-1].rsplit("\n", 1)
+    # The library names the tunnel's local port, which the log gives.
+    local = log.split("\n")[0].split(" accepting connections at ")[1]
+    assert error == (
+        "Error: the device's database closed the connection before answering %s: No suitable "
+        "servers found (`serverSelectionTryOnce` set): [Server closed connection. calling hello "
+        "on '%s']" % (request_text, local)), outcome
+
+
 # --- addresses where nothing answers ----------------------------------------------------
 
 
@@ -267,6 +312,34 @@ def test_nothing_listens_ends_with_255(device, workdir, address):
         want = "ssh: cannot connect to %s: Connection refused" % target
     assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want), outcome
     print("%s: status %d after %.2f s" % (address, outcome.status, took))
+
+
+class WebServer:
+    """A web server, as a device has on other ports: it answers the SSH
+    client's greeting with an error page and closes the connection."""
+
+    def __init__(self):
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
+                                                      http.server.BaseHTTPRequestHandler)
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def test_a_server_that_is_not_ssh_closes_the_handshake(device, workdir):
+    web = WebServer()
+    target = "127.0.0.1:%d" % web.port
+    try:
+        outcome = lanscry(workdir, "ping", env=dict(sandbox_env(),
+                                                    UDM_SSH_ADDRESS="%s@%s" % (USER, target)))
+    finally:
+        web.close()
+    want = ("ssh: %s closed the connection during the SSH handshake: Socket error: disconnected"
+            % target)
+    assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want), outcome
 
 
 # --- host keys that must not pass -----------------------------------------------------

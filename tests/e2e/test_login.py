@@ -7,6 +7,7 @@ import io
 import os
 import pathlib
 import subprocess
+import time
 
 import pexpect
 import pytest
@@ -131,6 +132,38 @@ def test_refused_forwarding(device, ssh_server, home):
     outcome = ping(server, home)
     want = texts.refused_forwarding("127.0.0.1:27117", "administratively prohibited (open failed)")
     assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want)
+
+
+# --- logins the server ends, or never answers ---------------------------------------------------
+
+
+@pytest.mark.parametrize("keys,tried", [
+    # The password, sent first and refused.
+    ([], ["password"]),
+    # The first of two keys, refused: the second is never offered.
+    (["ed25519", "ecdsa"], ["none", "publickey"]),
+])
+def test_login_the_server_ends_says_so_before_libsshs_words(device, ssh_server, home, keys, tried):
+    server = ssh_server("impatient")
+    server.write_known_hosts(home)
+    for kind in keys:
+        make_key(home / ".ssh", kind, name="id_" + kind)
+    outcome = ping(server, home, UDM_SSH_PASSWORD="wrong")
+    want = ("ssh: %s@127.0.0.1:%d closed the connection during the login (attempted methods [%s]): "
+            "Received SSH_MSG_DISCONNECT: 2:Too many authentication failures"
+            % (USER, server.port, " ".join(tried)))
+    assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want), server.log()
+
+
+def test_login_the_server_never_answers_names_the_limit(device, ssh_server, home):
+    # The password request is refused at once (the server takes none);
+    # keyboard-interactive then waits on the server's PAM stack.
+    server = ssh_server("slow-login")
+    server.write_known_hosts(home)
+    outcome = ping(server, home)
+    want = ("ssh: %s@127.0.0.1:%d did not answer the login within 10 s (attempted methods [none "
+            "keyboard-interactive])" % (USER, server.port))
+    assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want), server.log()
 
 
 # --- logins in two steps (sshd's AuthenticationMethods) ----------------------------------------
@@ -482,6 +515,22 @@ def test_prompts_never_reach_standard_output(device, ssh_server, home):
     child.sendline(password())
     assert finish(child) == 0
     assert out.read_text() == "success\n"
+
+
+def test_password_typed_after_the_servers_time_for_a_login(device, ssh_server, home):
+    # The server gives a login 3 s; the password comes later, and the
+    # server has closed the connection by then.
+    server = ssh_server("impatient")
+    server.write_known_hosts(home)
+    child = spawn(["ping"], login_env(server, home, UDM_SSH_PASSWORD=None), home)
+    prompt = "%s@127.0.0.1's password: " % USER
+    child.expect_exact(prompt)
+    time.sleep(4.5)
+    child.sendline(password())
+    assert finish(child) == 255
+    want = ("ssh: %s@127.0.0.1:%d closed the connection during the login (attempted methods [none "
+            "password]): Socket error: disconnected" % (USER, server.port))
+    assert child.logfile_read.getvalue() == "%s\r\nError: %s\r\n" % (prompt, want), server.log()
 
 
 def test_new_host_key_accepted_at_the_prompt(device, ssh_server, home):

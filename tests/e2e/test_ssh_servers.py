@@ -288,6 +288,16 @@ def test_refused_login(start, tmp_path, name, how, secret, server_says):
         assert any(server_says in line for line in server_lines), client.logs()
 
 
+def test_impatient_server_ends_the_login_at_the_first_refusal(ssh_server, tmp_path):
+    server = ssh_server("impatient")
+    client = Client(server, tmp_path)
+    with login(client, "password", "wrong", preferred("password")) as session:
+        assert not session.forwarding(), client.logs()
+    assert client.offered() == "publickey,password", client.logs()
+    assert ("Received disconnect from 127.0.0.1 port %d:2: Too many authentication failures"
+            % server.port) in client.log_lines(), client.logs()
+
+
 # --- host keys and addresses ----------------------------------------------------------
 
 HOST_KEYS = [
@@ -384,6 +394,17 @@ def test_forwarding_refused_after_login(ssh_server, tmp_path, name, target):
 
 
 # --- stopping --------------------------------------------------------------------------
+
+
+def test_forwarding_anywhere(ssh_server, tmp_path):
+    # The server's own port, which the other variants refuse.
+    server = ssh_server("forward-anywhere")
+    client = Client(server, tmp_path)
+    target = ("127.0.0.1", server.port)
+    with login(client, "password", password(), preferred("password"), target=target) as session:
+        assert session.forwarding(), client.logs()
+        with socket.create_connection(("127.0.0.1", session.local), timeout=TIMEOUT_S) as sock:
+            assert sock.recv(8) == b"SSH-2.0-", client.logs()
 
 
 @pytest.mark.parametrize("name", ["password", "dropbear"])

@@ -1,8 +1,8 @@
-"""Waits on the device's database, explained: a request that runs out of
-time says which request waited and for how long, before the database
-library's own words; on a terminal, a line says what is awaited while the
-database keeps the command waiting. Time limits are set low through
-LANSCRY_TEST_REPLY_TIMEOUT_MS."""
+"""Waits on the device's database, explained: a request or a connection's
+handshake that runs out of time says what waited and for how long, before the
+database library's own words; on a terminal, a line says what is awaited while
+the database keeps the command waiting. Time limits are set low through
+LANSCRY_TEST_REPLY_TIMEOUT_MS and LANSCRY_TEST_HANDSHAKE_TIMEOUT_MS."""
 
 import os
 import subprocess
@@ -55,6 +55,23 @@ def test_other_requests_say_which_waited(device, workdir, command, request_text)
     assert (outcome.status, outcome.out) == (1, "")
     assert outcome.err.startswith(
         "Error: the device's database did not answer %s within 1.5 s: " % request_text), outcome.err
+
+
+def test_a_handshake_that_gets_no_answer_names_its_own_limit(device, workdir):
+    # Answered after 4 s: within the limit of a request (300 s), and within
+    # the library's default for the handshake (10 s), but not within the
+    # handshake's limit of 1.5 s, which the message names.
+    device.fail_point(["hello", "isMaster", "ismaster"], mode="alwaysOn", block_ms=4000)
+    env = dict(sandbox_env(), LANSCRY_TEST_HANDSHAKE_TIMEOUT_MS="1500")
+    outcome = lanscry(workdir, "--debug", "ping", env=env)
+    assert (outcome.status, outcome.out) == (1, ""), outcome
+    log, error = outcome.err[:-1].rsplit("\n", 1)
+    # The library names the tunnel's local port, which the log gives.
+    local = log.split("\n")[0].split(" accepting connections at ")[1]
+    assert error == (
+        "Error: the device's database did not answer the handshake of a new connection within "
+        "1.5 s: No suitable servers found (`serverSelectionTryOnce` set): [socket timeout calling "
+        "hello on '%s']" % local), outcome
 
 
 def test_a_quick_failure_is_not_called_a_wait(device, workdir):

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -126,6 +128,147 @@ TEST(DialErrors, RefusedLoginNamesKeysWhosePassphraseNobodyGave) {
        "the keys /a, /b and /c are encrypted and their passphrases could not be asked without a "
        "terminal; put the keys in the agent with: ssh-add /a /b /c"},
   });
+}
+
+// libssh's words for a connection that ended, as 0.10 writes them.
+const char* const kDisconnected = "Socket error: disconnected";
+const char* const kReset = "Socket error: Connection reset by peer";
+const char* const kTooManyFailures =
+    "Received SSH_MSG_DISCONNECT: 2:Too many authentication failures";
+
+TEST(DialErrors, ServerClosedOnlyWhereLibsshSaysTheServerEndedTheConnection) {
+  struct Case {
+    const char* libssh;
+    bool closed;
+  };
+  const Case cases[] = {
+      {kDisconnected, true},
+      {kReset, true},
+      {kTooManyFailures, true},
+      {"Received SSH_MSG_DISCONNECT: 11:", true},
+      {"Socket error: No route to host", false},
+      {"Socket error: disconnected later", false},
+      {"kex error : no match for method kex algos: server [a], client [b]", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ServerClosed(c.libssh), c.closed) << c.libssh;
+}
+
+TEST(DialErrors, HandshakeFailureSaysWhatEndedIt) {
+  struct Case {
+    const char* libssh;
+    std::optional<std::chrono::seconds> ranOut;
+    std::string want;
+  };
+  const std::string kex = "kex error : no match for method kex algos: server [a], client [b]";
+  const Case cases[] = {
+      {kDisconnected, std::nullopt,
+       "ssh: 10.0.0.1:22 closed the connection during the SSH handshake: Socket error: "
+       "disconnected"},
+      {kReset, std::nullopt,
+       "ssh: 10.0.0.1:22 closed the connection during the SSH handshake: Socket error: "
+       "Connection reset by peer"},
+      {"Received SSH_MSG_DISCONNECT: 12:Too many connections", std::nullopt,
+       "ssh: 10.0.0.1:22 closed the connection during the SSH handshake: Received "
+       "SSH_MSG_DISCONNECT: 12:Too many connections"},
+      // libssh's own words already say what failed.
+      {kex.c_str(), std::nullopt, "ssh: handshake with 10.0.0.1:22 failed: " + kex},
+      {"Socket error: No route to host", std::nullopt,
+       "ssh: handshake with 10.0.0.1:22 failed: Socket error: No route to host"},
+      // Whatever libssh said once the limit had passed.
+      {kDisconnected, std::chrono::seconds(10),
+       "ssh: 10.0.0.1:22 accepted the connection but did not complete the SSH handshake within "
+       "10 s"},
+  };
+  for (const Case& c : cases) {
+    DialFailure failure = HandshakeFailure("10.0.0.1:22", c.libssh, c.ranOut);
+    EXPECT_EQ(failure.explanation, c.want) << c.libssh;
+    EXPECT_EQ(failure.logText, c.want) << c.libssh;
+  }
+}
+
+TEST(DialErrors, InterruptedLoginSaysWhatEndedIt) {
+  struct Case {
+    std::vector<std::string> tried;
+    const char* libssh;
+    std::optional<std::chrono::seconds> ranOut;
+    std::string want;
+  };
+  const std::optional<std::chrono::seconds> tenSeconds = std::chrono::seconds(10);
+  const Case cases[] = {
+      {{"password"},
+       kTooManyFailures,
+       std::nullopt,
+       "ssh: root@10.0.0.1:22 closed the connection during the login (attempted methods "
+       "[password]): Received SSH_MSG_DISCONNECT: 2:Too many authentication failures"},
+      // The server's SSH_MSG_DISCONNECT leaves libssh waiting for the limit:
+      // its reason still says what happened.
+      {{"none", "publickey"},
+       kTooManyFailures,
+       tenSeconds,
+       "ssh: root@10.0.0.1:22 closed the connection during the login (attempted methods [none "
+       "publickey]): Received SSH_MSG_DISCONNECT: 2:Too many authentication failures"},
+      {{"none", "password"},
+       kDisconnected,
+       std::nullopt,
+       "ssh: root@10.0.0.1:22 closed the connection during the login (attempted methods [none "
+       "password]): Socket error: disconnected"},
+      // No answer at all: libssh's error, if any, is from before.
+      {{"none", "keyboard-interactive"},
+       "",
+       tenSeconds,
+       "ssh: root@10.0.0.1:22 did not answer the login within 10 s (attempted methods [none "
+       "keyboard-interactive])"},
+      {{"none", "publickey"},
+       "Failed to connect to the agent",
+       tenSeconds,
+       "ssh: root@10.0.0.1:22 did not answer the login within 10 s (attempted methods [none "
+       "publickey])"},
+      {{"none", "keyboard-interactive"},
+       "Socket error: No route to host",
+       std::nullopt,
+       "ssh: the login to root@10.0.0.1:22 failed (attempted methods [none "
+       "keyboard-interactive]): Socket error: No route to host"},
+  };
+  for (const Case& c : cases) {
+    DialFailure failure = InterruptedLogin("root@10.0.0.1:22", c.tried, c.libssh, c.ranOut);
+    EXPECT_EQ(failure.explanation, c.want) << c.libssh;
+    EXPECT_EQ(failure.logText, c.want) << c.libssh;
+  }
+}
+
+TEST(DialErrors, ForwardingFailureLogsLibsshsWordsAndTellsTheStep) {
+  struct Case {
+    const char* libssh;
+    std::string logged;
+    std::string told;
+  };
+  const Case cases[] = {
+      {"Channel opening failure: channel 0 error (1) open failed",
+       "ssh: rejected: administratively prohibited (open failed)",
+       "ssh: the device refused to forward to 127.0.0.1:27117: administratively prohibited (open "
+       "failed)"},
+      {"Channel opening failure: channel 3 error (2) Connection refused",
+       "ssh: rejected: connect failed (Connection refused)",
+       "ssh: the device refused to forward to 127.0.0.1:27117: connect failed (Connection "
+       "refused)"},
+      {kDisconnected, kDisconnected,
+       "ssh: cannot open a channel to 127.0.0.1:27117 on the device: Socket error: "
+       "disconnected"},
+  };
+  for (const Case& c : cases) {
+    DialFailure failure = ForwardingFailure("127.0.0.1:27117", c.libssh);
+    EXPECT_EQ(failure.logText, c.logged) << c.libssh;
+    EXPECT_EQ(failure.explanation, c.told) << c.libssh;
+  }
+}
+
+TEST(DialErrors, ForwardingUnansweredNamesTheLimit) {
+  DialFailure failure = ForwardingUnanswered("127.0.0.1:27117", std::chrono::seconds(10));
+  const std::string want =
+      "ssh: the device did not answer the request to forward to 127.0.0.1:27117 within 10 s";
+  EXPECT_EQ(failure.explanation, want);
+  EXPECT_EQ(failure.logText, want);
 }
 
 }  // namespace
