@@ -1,10 +1,9 @@
 // lanscry: queries a UniFi Dream Machine's database through an SSH tunnel.
-#include <malloc.h>
-
 #include <csignal>
 #include <cstdlib>
 #include <memory>
 
+#include "base/system_calls.h"
 #include "cli/console.h"
 #include "cli/execute.h"
 #include "cmd/commands.h"
@@ -34,9 +33,7 @@ constexpr int kMappedBlockBytes = 1 << 20;
 constexpr int kKeptFreeBytes = 4 << 20;
 
 int main(int argc, char** argv) {
-  // Setting the thresholds also stops glibc from moving them.
-  (void)mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
-  (void)mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
+  system_calls::FixAllocatorThresholds(kMappedBlockBytes, kKeptFreeBytes);
   db::InitLibrary();
   // A closed pipe or tunnel socket must surface as a write error, not end
   // the process.

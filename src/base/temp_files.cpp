@@ -1,6 +1,5 @@
 #include "base/temp_files.h"
 
-#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <unistd.h>
@@ -11,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "base/signals_held.h"
+#include "base/system_calls.h"
 
 namespace {
 
@@ -74,12 +73,5 @@ TempFileRegistration::~TempFileRegistration() {
 
 int UnnamedTemporaryFile() {
   const char* tmpdir = std::getenv("TMPDIR");
-  std::string dir = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  std::string name = dir + "/lanscry-XXXXXX";
-  SignalsHeld held;
-  fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd >= 0) ::unlink(name.c_str());
-  return fd;
+  return system_calls::OpenUnnamedFile(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp");
 }

@@ -21,8 +21,7 @@ class TempFileRegistration {
 };
 
 // A new temporary file that has no name, so that nothing is left behind
-// however the process ends: O_TMPFILE in $TMPDIR (or /tmp), or where that is
-// not supported, a file made there and unlinked at once (with the signals
-// above held in between). Open for reading and writing, close-on-exec; -1
-// with errno set when no file can be made.
+// however the process ends, in $TMPDIR (or /tmp): see
+// system_calls::OpenUnnamedFile. Open for reading and writing, close-on-exec;
+// -1 with errno set when no file can be made.
 int UnnamedTemporaryFile();

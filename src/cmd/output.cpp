@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 
 #include "base/budget_buffer.h"
 #include "base/signals_held.h"
+#include "base/system_calls.h"
 #include "base/temp_files.h"
 #include "base/test_setting.h"
 #include "base/write.h"
@@ -73,30 +73,6 @@ Result<Destination> Resolve(const std::string& path) {
     return Destination{};  // a FIFO, a terminal, a device: written as it is
   }
   return Status::Error("open " + path + ": " + Cause(ELOOP));
-}
-
-// Copies the whole of from (read from its start) to to.
-Status CopyFile(int from, int to) {
-  if (::lseek(from, 0, SEEK_SET) != 0) return Status::Error("read: " + Cause());
-  for (;;) {
-    ssize_t n = ::sendfile(to, from, nullptr, 1 << 30);
-    if (n > 0) continue;
-    if (n == 0) return Status::Ok();
-    if (errno == EINTR) continue;
-    if (errno != EINVAL && errno != ENOSYS) return Status::Error("write: " + Cause());
-    break;  // this pair of files cannot use sendfile: copy by hand
-  }
-  std::vector<char> buffer(kWriteBlock);
-  for (;;) {
-    ssize_t n = ::read(from, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Status::Error("read: " + Cause());
-    if (n == 0) return Status::Ok();
-    if (Status s = WriteAll(to, std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-        !s.ok()) {
-      return s;
-    }
-  }
 }
 
 }  // namespace
@@ -166,7 +142,7 @@ class Output::Impl {
       std::string name =
           DirName(destination_->file) + "/." + BaseName(destination_->file) + ".lanscry-XXXXXX";
       SignalsHeld held;
-      file_ = ::mkostemp(name.data(), O_CLOEXEC);
+      file_ = system_calls::OpenUniqueFile(name);
       if (file_ < 0) return Status::Error("open " + path_ + ": " + Cause());
       tempPath_ = name;
       registration_ = std::make_unique<TempFileRegistration>(tempPath_);
@@ -189,7 +165,7 @@ class Output::Impl {
       if (fd < 0) return Status::Error("open " + path_ + ": " + Cause());
     }
     Status written = file_ < 0 ? WriteAll(fd, pending_) : Flush();
-    if (written.ok() && file_ >= 0) written = CopyFile(file_, fd);
+    if (written.ok() && file_ >= 0) written = system_calls::CopyWholeFile(file_, fd);
     if (path_.empty()) return written;
     if (calls_.close(fd) != 0 && written.ok()) {
       return Status::Error("close " + path_ + ": " + Cause());

@@ -1,7 +1,5 @@
 #include "db/read_ahead.h"
 
-#include <time.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include <utility>
 
 #include "base/signals_held.h"
+#include "base/system_calls.h"
 #include "base/test_setting.h"
 #include "db/batch_size.h"
 #include "db/handover.h"
@@ -38,14 +37,6 @@ bool HandOver(RunHandover& handover, Run run) {
   return handover.Put(std::move(run), held);
 }
 
-// The time of a clock that is cheap to read (no system call) and precise to
-// a few milliseconds: enough to tell a slow fetch.
-std::chrono::nanoseconds CoarseNow() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
-
 // kSlowFetch, or LANSCRY_TEST_SLOW_FETCH_MS (milliseconds): tests that count
 // batches set it high, so that a busy machine does not grow them.
 std::chrono::nanoseconds SlowFetch() {
@@ -61,9 +52,9 @@ class SizedCursor {
 
   // The next document, as mongoc_cursor_next gives it.
   bool Next(const bson_t** document) {
-    const std::chrono::nanoseconds started = CoarseNow();
+    const std::chrono::nanoseconds started = system_calls::CoarseMonotonicNow();
     const bool next = mongoc_cursor_next(cursor_, document);
-    lastWait_ = CoarseNow() - started;
+    lastWait_ = system_calls::CoarseMonotonicNow() - started;
     if (!next) return false;
     ++documents_;
     sizer_.Waited(lastWait_);

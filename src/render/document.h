@@ -23,6 +23,7 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+#include <version>
 
 namespace render {
 
@@ -122,9 +123,17 @@ class MemberMap {
   friend bool operator==(const MemberMap& a, const MemberMap& b) {
     return a.members_ == b.members_;
   }
+#if defined(__cpp_lib_three_way_comparison) && __cpp_lib_three_way_comparison >= 201907L
   friend auto operator<=>(const MemberMap& a, const MemberMap& b) {
     return a.members_ <=> b.members_;
   }
+#else
+  // A library whose containers have no <=> yet (libc++ before 16): nlohmann
+  // then compares with <, as the containers do.
+  friend bool operator<(const MemberMap& a, const MemberMap& b) {
+    return a.members_ < b.members_;
+  }
+#endif
 
  private:
   // Byte order, as std::string compares. Most keys of a map differ in their

@@ -160,7 +160,9 @@ class Block {
   }
 
   void Reallocate(std::size_t capacity) {
-    auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+    // Left uninitialised: every byte is written before it is read. (Not
+    // make_unique_for_overwrite, which libc++ has only from version 16.)
+    std::unique_ptr<char[]> bytes(new char[capacity]);
     if (size_ != 0) std::memcpy(bytes.get(), bytes_.get(), size_);
     bytes_ = std::move(bytes);
     capacity_ = capacity;

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "base/system_calls.h"
+
 namespace ssh {
 namespace {
 
@@ -72,7 +74,7 @@ Result<int> DialTcp(const Endpoint& server) {
   std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, ::freeaddrinfo);
   int error = 0;
   for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
-    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    int fd = system_calls::OpenSocket(a->ai_family, a->ai_socktype, a->ai_protocol);
     if (fd < 0) {
       error = errno;
       continue;

@@ -1,8 +1,6 @@
 #include "ssh/pump.h"
 
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -11,6 +9,8 @@
 #include <cstring>
 #include <optional>
 #include <vector>
+
+#include "base/system_calls.h"
 
 namespace ssh {
 namespace {
@@ -126,7 +126,7 @@ class Pumper {
       down_.done = true;
       return true;
     }
-    ssize_t n = ::send(socket_, down_.data(), down_.size(), MSG_NOSIGNAL);
+    ssize_t n = system_calls::SendWithoutSignal(socket_, down_.data(), down_.size());
     if (n > 0) {
       down_.consumed(static_cast<size_t>(n));
       return true;
@@ -216,8 +216,7 @@ class Pumper {
       // side has nothing to send: once request and reply settle into turns,
       // every round trip paid it. Quick acknowledgement is not kept by the
       // kernel, so it is asked for before each wait.
-      const int on = 1;
-      (void)::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+      system_calls::AcknowledgeAtOnce(fd);
       fds[count++] = {fd, POLLIN, 0};
     }
     if (count == 0) return false;

@@ -1,7 +1,5 @@
 #include "ssh/session.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,6 +9,7 @@
 #include <chrono>
 #include <string>
 
+#include "base/system_calls.h"
 #include "ssh/authenticate.h"
 #include "ssh/dial_tcp.h"
 #include "ssh/host_key_check.h"
@@ -54,8 +53,7 @@ DialFailure LibsshFailure(ssh_session session) {
 // before each wait.
 bool WaitForServer(int socket, std::chrono::steady_clock::time_point deadline) {
   for (;;) {
-    const int on = 1;
-    (void)::setsockopt(socket, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+    system_calls::AcknowledgeAtOnce(socket);
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "base/signals_held.h"
+#include "base/system_calls.h"
 #include "ssh/dial_tcp.h"
 #include "ssh/pump.h"
 #include "ssh/session.h"
@@ -97,7 +98,7 @@ Result<int> Listen(const Endpoint& local) {
   std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, ::freeaddrinfo);
   int error = 0;
   for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
-    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    int fd = system_calls::OpenSocket(a->ai_family, a->ai_socktype, a->ai_protocol);
     if (fd < 0) {
       error = errno;
       continue;
@@ -154,7 +155,7 @@ Status SSHTunnel::Start() {
   publish(port);
   int error = 0;
   for (;;) {
-    int connection = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+    int connection = system_calls::AcceptConnection(fd);
     if (connection < 0) {
       // A connection reset before it was taken leaves the listener fine.
       if (errno == EINTR || errno == ECONNABORTED) continue;

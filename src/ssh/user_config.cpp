@@ -1,9 +1,9 @@
 #include "ssh/user_config.h"
 
-#include <limits.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -13,8 +13,16 @@
 #include "ssh/endpoint.h"
 #include "ssh/ssh_config.h"
 
+// POSIX leaves the declaration to the program: glibc makes it for GNU
+// sources, macOS never does.
+extern char** environ;
+
 namespace ssh {
 namespace {
+
+// Room for a host name of POSIX's length (_POSIX_HOST_NAME_MAX), more than
+// Linux allows (64); macOS has no HOST_NAME_MAX to take instead.
+constexpr std::size_t kHostNameMax = 255;
 
 const passwd* Account(std::vector<char>& buffer, passwd& entry) {
   buffer.resize(16384);
@@ -42,9 +50,9 @@ std::optional<std::string> HomeOf(const std::string& name) {
 }
 
 std::string LocalHostName() {
-  char name[HOST_NAME_MAX + 1] = "";
+  char name[kHostNameMax + 1] = "";
   if (::gethostname(name, sizeof name) != 0) return "";
-  name[HOST_NAME_MAX] = '\0';
+  name[kHostNameMax] = '\0';
   return name;
 }
 

@@ -11,8 +11,10 @@ import pytest
 
 BINARY = os.environ.get("LANSCRY_BIN") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "src", "lanscry")
-# The stand-alone tunnel (tests/tools/tunnel_probe), built next to the binary.
-PROBE = pathlib.Path(BINARY).resolve().parents[1] / "tests" / "tunnel_probe"
+# The stand-alone tunnel (tests/tools/tunnel_probe), built next to the binary;
+# CTest names the one that matches the binary.
+PROBE = pathlib.Path(os.environ.get("LANSCRY_PROBE") or
+                     pathlib.Path(BINARY).resolve().parents[1] / "tests" / "tunnel_probe")
 
 # Never the program's default 192.168.1.1: nothing may leave this machine.
 LOOPBACK_ADDRESS = "127.0.0.1:1"

@@ -3,13 +3,13 @@
 #include "cmd/commands.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/temp_files.h"
 #include "cli/console.h"
 #include "cli/execute.h"
 #include "fake_database.h"
@@ -32,7 +32,7 @@ class CommandTest : public testing::Test {
     auto fake = std::make_unique<FakeDatabase>(device_);
     FakeDatabase* seen = fake.get();
     program.mongoClient = std::move(fake);
-    int out = ::memfd_create("stdout", 0);
+    int out = UnnamedTemporaryFile();
     program.standardOutput = out;
     auto root = NewRootCommand(program);
     cli::CapturingConsole console;

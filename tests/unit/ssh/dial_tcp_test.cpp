@@ -12,7 +12,7 @@ namespace {
 
 // A listening loopback socket; its port in port.
 int Listener(int& port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -47,7 +47,7 @@ TEST(DialTcp, TheConnectionSendsSmallWritesAtOnce) {
 }
 
 TEST(SendAtOnce, SetsNoDelayOnATcpSocket) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(NoDelay(fd), 0);
   SendAtOnce(fd);
