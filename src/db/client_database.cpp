@@ -42,8 +42,6 @@ class ClientDatabaseImpl : public Database {
     return db::ForEachStoredDocument(handle, query, sink, arrived);
   }
 
-  Status Disconnect() override { return client_->Disconnect(); }
-
  private:
   std::unique_ptr<Client> client_;
 };

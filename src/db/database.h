@@ -47,9 +47,6 @@ class Database {
   virtual Status ForEachStoredDocument(const std::string& database, const std::string& collection,
                                        const FindQuery& query, const StoredDocumentSink& sink,
                                        const ArrivalObserver& arrived) = 0;
-
-  // Ends the connection; afterwards every operation fails.
-  virtual Status Disconnect() = 0;
 };
 
 // The real database, through the program's libmongoc client.

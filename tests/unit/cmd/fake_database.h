@@ -100,8 +100,6 @@ class FakeDatabase : public db::Database {
         },
         arrived);
   }
-
-  Status Disconnect() override { return Status::Ok(); }
 };
 
 }  // namespace cmd
