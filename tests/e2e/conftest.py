@@ -57,6 +57,13 @@ def run(*args, env=None, cwd=None, stdin=subprocess.DEVNULL, timeout=60):
     return Outcome(completed)
 
 
+
+def local_address_and_error(err):
+    """From the standard error of a failed `--debug` run: the tunnel's local
+    address (its first log line names it) and the last line, the error."""
+    log, error = err[:-1].rsplit("\n", 1)
+    return log.split("\n")[0].split(" accepting connections at ")[1], error
+
 @pytest.fixture
 def workdir():
     with tempfile.TemporaryDirectory(prefix="lanscry-e2e-") as path:

@@ -25,7 +25,7 @@ import pytest
 from bson.son import SON
 
 import login_texts as texts
-from conftest import BINARY, Outcome
+from conftest import BINARY, Outcome, local_address_and_error
 from sandbox import USER, device, sandbox_dir, sandbox_env, ssh_port  # noqa: F401 (fixture)
 
 TIMEOUT = 60
@@ -242,9 +242,8 @@ def test_connection_closed_at_its_handshake_is_told_before_the_librarys_words(
     device.fail_point(["hello", "isMaster", "ismaster"], mode="alwaysOn", close_connection=True)
     outcome = lanscry(workdir, "--debug", *args)
     assert (outcome.status, outcome.out) == (1, ""), outcome
-    log, error = outcome.err[:-1].rsplit("\n", 1)
     # The library names the tunnel's local port, which the log gives.
-    local = log.split("\n")[0].split(" accepting connections at ")[1]
+    local, error = local_address_and_error(outcome.err)
     assert error == (
         "Error: the device's database closed the connection before answering %s: No suitable "
         "servers found (`serverSelectionTryOnce` set): [Server closed connection. calling hello "

@@ -9,7 +9,7 @@ import subprocess
 
 import pytest
 
-from conftest import BINARY, read_terminal
+from conftest import BINARY, local_address_and_error, read_terminal
 from sandbox import device, sandbox_env  # noqa: F401 (fixture)
 from test_data_commands import lanscry, workdir  # noqa: F401 (fixture)
 
@@ -65,9 +65,8 @@ def test_a_handshake_that_gets_no_answer_names_its_own_limit(device, workdir):
     env = dict(sandbox_env(), LANSCRY_TEST_HANDSHAKE_TIMEOUT_MS="1500")
     outcome = lanscry(workdir, "--debug", "ping", env=env)
     assert (outcome.status, outcome.out) == (1, ""), outcome
-    log, error = outcome.err[:-1].rsplit("\n", 1)
     # The library names the tunnel's local port, which the log gives.
-    local = log.split("\n")[0].split(" accepting connections at ")[1]
+    local, error = local_address_and_error(outcome.err)
     assert error == (
         "Error: the device's database did not answer the handshake of a new connection within "
         "1.5 s: No suitable servers found (`serverSelectionTryOnce` set): [socket timeout calling "
