@@ -13,10 +13,6 @@ std::string Bracketed(const Args& words) {
   return text + "]";
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 // A flag by long name, or by shorthand when the name is one letter.
 Flag* FindFlagByWord(const Command& command, const std::string& name) {
   std::vector<Flag*> flags = command.AllFlags();
@@ -25,7 +21,7 @@ Flag* FindFlagByWord(const Command& command, const std::string& name) {
 }
 
 bool LooksLikeFlag(const std::string& arg) {
-  return (arg.size() >= 3 && StartsWith(arg, "--")) ||
+  return (arg.size() >= 3 && arg.starts_with("--")) ||
          (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-');
 }
 
@@ -44,7 +40,7 @@ FlagValueContext FindFlagValueContext(const Args& args, const std::string& word)
     auto equals = word.find('=');
     if (equals == std::string::npos) return context;
     context.flagName =
-        StartsWith(word, "--") ? word.substr(2, equals - 2) : word.substr(equals - 1, 1);
+        word.starts_with("--") ? word.substr(2, equals - 2) : word.substr(equals - 1, 1);
     context.withEquals = true;
     return context;
   }
@@ -52,7 +48,7 @@ FlagValueContext FindFlagValueContext(const Args& args, const std::string& word)
   const std::string& previous = args.back();
   if (!LooksLikeFlag(previous) || previous.find('=') != std::string::npos) return context;
   context.flagName =
-      StartsWith(previous, "--") ? previous.substr(2) : previous.substr(previous.size() - 1);
+      previous.starts_with("--") ? previous.substr(2) : previous.substr(previous.size() - 1);
   context.args.pop_back();
   return context;
 }
@@ -61,9 +57,9 @@ void AddFlagCandidates(const std::vector<Flag*>& flags, const std::string& word,
                        std::vector<std::string>& candidates) {
   for (const Flag* flag : flags) {
     if (flag->hidden || !flag->deprecated.empty() || flag->changed) continue;
-    if (StartsWith("--" + flag->name, word))
+    if (("--" + flag->name).starts_with(word))
       candidates.push_back("--" + flag->name + "\t" + flag->usage);
-    if (!flag->shorthand.empty() && StartsWith("-" + flag->shorthand, word)) {
+    if (!flag->shorthand.empty() && ("-" + flag->shorthand).starts_with(word)) {
       candidates.push_back("-" + flag->shorthand + "\t" + flag->usage);
     }
   }
@@ -134,7 +130,7 @@ CompletionAnswer Complete(Command& root, const Args& words) {
     for (const auto& child : command.Children()) {
       if (!child->Available() && child.get() != command.helpCommand) continue;
       result.directive = kDirectiveNoFileComp;
-      if (StartsWith(child->Name(), word)) {
+      if (child->Name().starts_with(word)) {
         result.candidates.push_back(child->Name() + "\t" + child->shortDescription);
       }
     }

@@ -84,7 +84,7 @@ std::string OptionsBlock(const std::string& heading, const std::vector<Flag*>& f
 }
 
 // A section of the manual; subheadings one level below its heading.
-std::string ManualSection(const Section& section) {
+std::string MarkdownSection(const Section& section) {
   if (!HasContent(section)) return "";
   std::string out = "### " + section.heading + "\n\n";
   for (const Passage& passage : section.passages) {
@@ -98,7 +98,7 @@ std::string ManualSection(const Section& section) {
 
 // The help's example, then each of the manual's: what it does, then the
 // command lines.
-std::string ExamplesSection(const Command& command) {
+std::string MarkdownExamples(const Command& command) {
   std::string out;
   if (!command.example.empty()) out += "```\n" + command.example + "\n```\n\n";
   for (const Example& example : command.manual.examples) {
@@ -134,7 +134,7 @@ Status MakeDirectories(const std::string& path) {
   return Status::Ok();
 }
 
-Status WriteFile(const std::string& path, const std::string& text) {
+Status WriteMarkdownFile(const std::string& path, const std::string& text) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return Status::Error(SystemError("open", path));
   Status written = WriteAll(fd, text);
@@ -154,7 +154,7 @@ Status WritePages(Command& command, const std::string& directory) {
     Status status = WritePages(*child, directory);
     if (!status.ok()) return status;
   }
-  return WriteFile(JoinPath(directory, MarkdownFileName(command)), MarkdownPage(command));
+  return WriteMarkdownFile(JoinPath(directory, MarkdownFileName(command)), MarkdownPage(command));
 }
 
 }  // namespace
@@ -177,10 +177,10 @@ std::string MarkdownPage(Command& command) {
   if (command.Runnable()) page += "```\n" + command.UseLine() + "\n```\n\n";
   const std::string description = MarkdownText(command.manual.description);
   if (!description.empty()) page += "### Description\n\n" + description + "\n";
-  page += ExamplesSection(command);
+  page += MarkdownExamples(command);
   page += OptionsBlock("Options", command.LocalFlags());
   page += OptionsBlock("Options inherited from parent commands", command.InheritedFlags());
-  for (const Section& section : command.manual.sections) page += ManualSection(section);
+  for (const Section& section : command.manual.sections) page += MarkdownSection(section);
   std::string links;
   if (command.Parent()) links += LinkLine(*command.Parent());
   for (const auto& child : command.Children()) {

@@ -9,10 +9,6 @@
 namespace cli {
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 // Whether a flag-looking argument takes the next argument as its value. A
 // flag unknown here (one of a subcommand, or --help before it exists) takes
 // any word but never another flag: it would leave that flag's value, say the
@@ -20,14 +16,14 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 bool ConsumesNext(const std::vector<Flag*>& flags, const std::string& arg, std::string_view next) {
   if (arg.find('=') != std::string::npos) return false;
   Flag* flag = nullptr;
-  if (StartsWith(arg, "--")) {
+  if (arg.starts_with("--")) {
     flag = FindByName(flags, std::string_view(arg).substr(2));
   } else if (arg.size() == 2 && arg[0] == '-') {
     flag = FindByShorthand(flags, arg[1]);
   } else {
     return false;
   }
-  if (!flag) return !StartsWith(next, "-");
+  if (!flag) return !next.starts_with("-");
   return flag->noOptDefault.empty();
 }
 
@@ -39,7 +35,7 @@ void ForEachWord(const Command& command, const Args& args, Visit visit) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--") return;
-    if (StartsWith(arg, "-")) {
+    if (arg.starts_with("-")) {
       if (ConsumesNext(flags, arg, i + 1 < args.size() ? args[i + 1] : "")) ++i;
       continue;
     }
@@ -117,7 +113,7 @@ std::string SuggestionBlock(const Command& command, const std::string& word) {
   for (const auto& child : command.Children()) {
     if (!child->Available()) continue;
     std::string name = LowerCase(child->Name());
-    if (LevenshteinDistance(lowered, name) <= kMaxDistance || StartsWith(name, lowered)) {
+    if (LevenshteinDistance(lowered, name) <= kMaxDistance || name.starts_with(lowered)) {
       block += "\t" + child->Name() + "\n";
     }
   }

@@ -5,8 +5,8 @@
 namespace render {
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
-constexpr char kEscape = '\x1b';
+constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr char kEscapeByte = '\x1b';
 
 bool IsAsciiControl(unsigned char c) {
   return (c < 0x20 && c != '\n') || c == 0x7F;
@@ -39,7 +39,7 @@ struct Piece {
 
 Piece PieceAt(std::string_view text, std::size_t pos) {
   const auto c = static_cast<unsigned char>(text[pos]);
-  if (c == kEscape) {
+  if (c == kEscapeByte) {
     const std::size_t sgr = SgrLength(text, pos);
     if (sgr != 0) return {sgr, false, 0};
   }
@@ -56,13 +56,16 @@ Piece PieceAt(std::string_view text, std::size_t pos) {
 void AppendVisible(std::string& out, const Piece& piece) {
   const char32_t cp = piece.codePoint;
   if (piece.size == 1) {
-    const char escape[] = {'\\', 'x', kHex[cp >> 4], kHex[cp & 0xF]};
+    const char escape[] = {'\\', 'x', kHexDigits[cp >> 4], kHexDigits[cp & 0xF]};
     out.append(escape, sizeof escape);
     return;
   }
-  const char escape[] = {
-      '\\',          'u', kHex[(cp >> 12) & 0xF], kHex[(cp >> 8) & 0xF], kHex[(cp >> 4) & 0xF],
-      kHex[cp & 0xF]};
+  const char escape[] = {'\\',
+                         'u',
+                         kHexDigits[(cp >> 12) & 0xF],
+                         kHexDigits[(cp >> 8) & 0xF],
+                         kHexDigits[(cp >> 4) & 0xF],
+                         kHexDigits[cp & 0xF]};
   out.append(escape, sizeof escape);
 }
 

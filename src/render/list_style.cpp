@@ -14,7 +14,7 @@ ListStyleSpec Lines(const char* single, const char* top, const char* middle, con
   return {single, top, middle, middle, connector, bottom, "\n", ""};
 }
 
-std::array<ListStyleSpec, 11> BuildStyles() {
+std::array<ListStyleSpec, 11> BuildListStyles() {
   return {
       Bullets("*"),
       Bullets("●"),
@@ -33,7 +33,7 @@ std::array<ListStyleSpec, 11> BuildStyles() {
 }  // namespace
 
 const ListStyleSpec& ListStyleSpecFor(ListStyle style) {
-  static const std::array<ListStyleSpec, 11> styles = BuildStyles();
+  static const std::array<ListStyleSpec, 11> styles = BuildListStyles();
   const auto index = static_cast<unsigned>(style);
   return index < styles.size() ? styles[index] : styles[0];
 }

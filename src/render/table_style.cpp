@@ -32,7 +32,7 @@ TableStyleSpec Colored(std::vector<int> header, std::vector<int> row, std::vecto
   return s;
 }
 
-std::array<TableStyleSpec, 7> BuildStyles() {
+std::array<TableStyleSpec, 7> BuildTableStyles() {
   return {
       Framed(kAscii),
       Framed({{"┏", "┳", "┓", "┃", "┃", "┃", "┣", "━", "╋", "┫", "┗", "┻", "┛"}}),
@@ -47,7 +47,7 @@ std::array<TableStyleSpec, 7> BuildStyles() {
 }  // namespace
 
 const TableStyleSpec& TableStyleSpecFor(TableStyle style) {
-  static const std::array<TableStyleSpec, 7> styles = BuildStyles();
+  static const std::array<TableStyleSpec, 7> styles = BuildTableStyles();
   const auto index = static_cast<unsigned>(style);
   return index < styles.size() ? styles[index] : styles[0];
 }

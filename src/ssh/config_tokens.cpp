@@ -7,12 +7,10 @@
 
 #include <memory>
 
+#include "ssh/ascii_lower.h"
+
 namespace ssh {
 namespace {
-
-char AsciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // What each token letter stands for; nullopt for a letter that is no token.
 using TokenValue = std::function<std::optional<std::string>(char)>;

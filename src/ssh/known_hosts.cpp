@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "ssh/ascii_lower.h"
 #include "ssh/wildcard.h"
 
 namespace ssh {
@@ -26,18 +27,6 @@ constexpr std::string_view kHashedNameMagic = "|1|";
 // ssh-keygen -H draws a salt as long as the SHA-1 digest, and OpenSSH
 // rejects any other length.
 constexpr size_t kHashedNameSaltSize = 20;
-
-// Host names compare without case in the C locale, as OpenSSH lower-cases
-// them: a user's locale must not change which line applies.
-char AsciiLower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string AsciiLower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = AsciiLower(c);
-  return lower;
-}
 
 // --- Key fields ---------------------------------------------------------
 

@@ -120,7 +120,7 @@ bool HostMatches(const std::vector<std::string>& patterns, std::string_view alia
 }
 
 // Decimal digits only, as the ssh client accepts.
-std::optional<int> ParsePort(std::string_view text) {
+std::optional<int> ParseConfigPort(std::string_view text) {
   if (text.empty()) return std::nullopt;
   int value = 0;
   for (char c : text) {
@@ -265,7 +265,7 @@ class ConfigReader {
     const std::string& keyword = line.keyword;
     std::string first = line.args.empty() ? std::string() : line.args.front();
     if (EqualsIgnoreCase(keyword, "port")) {
-      std::optional<int> port = ParsePort(first);
+      std::optional<int> port = ParseConfigPort(first);
       if (!port) return Status::Error(where + "bad port \"" + first + "\"");
       if (applies && !port_) port_ = port;
       return Status::Ok();

@@ -8,7 +8,7 @@
 namespace cli {
 namespace {
 
-enum class Mode : unsigned { Table, Csv, Html, Markdown };
+enum class RenderMode : unsigned { Table, Csv, Html, Markdown };
 
 // A command with a bool pair (-f, -d), a text flag (-o), an enumerated flag
 // (-r, with the names of the program's render modes) and a persistent flag
@@ -18,7 +18,7 @@ struct Fixture {
   Command* child = nullptr;
   bool fixed = false, dynamic = false, debug = false;
   std::string output = "unset";
-  Mode render = Mode::Table;
+  RenderMode render = RenderMode::Table;
 
   Fixture() {
     root.AddFlag("debug", "", BoolValue(&debug), "debug", true);
@@ -28,7 +28,7 @@ struct Fixture {
     child->AddFlag("output", "o", StringValue(&output), "output");
     child->AddFlag(
         "render", "r",
-        std::make_unique<EnumOption<Mode>>(
+        std::make_unique<EnumOption<RenderMode>>(
             &render, "string", EnumNames{{"table"}, {"csv"}, {"html"}, {"md", "markdown"}}),
         "render");
   }
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct EnumCase {
   std::string text;
-  Mode value;
+  RenderMode value;
 };
 
 class EnumNamesTest : public testing::TestWithParam<EnumCase> {};
@@ -233,7 +233,7 @@ TEST_P(EnumNamesTest, AnyNameInAnyCase) {
   for (const Args& args : {Args{"--render=" + text}, Args{"-r" + text}, Args{"-r", text}}) {
     SCOPED_TRACE(args.front());
     Fixture f;
-    f.render = Mode::Csv;
+    f.render = RenderMode::Csv;
     Result<Args> parsed = f.Parse(args);
     ASSERT_TRUE(parsed.ok()) << parsed.status().message();
     EXPECT_EQ(f.render, GetParam().value);
@@ -242,22 +242,23 @@ TEST_P(EnumNamesTest, AnyNameInAnyCase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, EnumNamesTest,
-    testing::Values(EnumCase{"table", Mode::Table}, EnumCase{"TABLE", Mode::Table},
-                    EnumCase{"Html", Mode::Html}, EnumCase{"md", Mode::Markdown},
-                    EnumCase{"MD", Mode::Markdown}, EnumCase{"markdown", Mode::Markdown},
-                    EnumCase{"markDOWN", Mode::Markdown},
+    testing::Values(EnumCase{"table", RenderMode::Table}, EnumCase{"TABLE", RenderMode::Table},
+                    EnumCase{"Html", RenderMode::Html}, EnumCase{"md", RenderMode::Markdown},
+                    EnumCase{"MD", RenderMode::Markdown},
+                    EnumCase{"markdown", RenderMode::Markdown},
+                    EnumCase{"markDOWN", RenderMode::Markdown},
                     // The simple lower-case mapping of the Kelvin sign (U+212A) is k.
-                    EnumCase{"MAR\u212ADOWN", Mode::Markdown}));
+                    EnumCase{"MAR\u212ADOWN", RenderMode::Markdown}));
 
 TEST(ParseFlags, NamesThatAreNearlyRightAreRefused) {
   for (const char* text : {"markdow", "markdownx", "mdx", " md", "md ", "tables", "c"}) {
     Fixture f;
-    f.render = Mode::Html;
+    f.render = RenderMode::Html;
     Result<Args> parsed = f.Parse({"-r", text});
     ASSERT_FALSE(parsed.ok()) << text;
     EXPECT_EQ(parsed.status().message(), "invalid argument " + std::string("\"") + text +
                                              "\" for \"-r, --render\" flag: " + kModes);
-    EXPECT_EQ(f.render, Mode::Html) << text;
+    EXPECT_EQ(f.render, RenderMode::Html) << text;
   }
 }
 
@@ -265,7 +266,7 @@ TEST(ParseFlags, FlagsBeforeTheMistakeKeepTheirValues) {
   Fixture f;
   Result<Args> parsed = f.Parse({"-r", "md", "-fxd", "-o", "never"});
   ASSERT_FALSE(parsed.ok());
-  EXPECT_EQ(f.render, Mode::Markdown);
+  EXPECT_EQ(f.render, RenderMode::Markdown);
   EXPECT_TRUE(f.fixed);
   EXPECT_FALSE(f.dynamic);
   EXPECT_EQ(f.output, "unset");

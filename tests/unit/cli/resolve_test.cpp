@@ -15,9 +15,9 @@ Handler Ok() {
 // children clients (-f bool, -o text), devices, dump, list and ping; a hidden
 // runnable docs; generate-fig-spec with aliases; and the layer's own help and
 // completion.
-struct Tree {
+struct ResolveTree {
   Command root{"app", "root"};
-  Tree() {
+  ResolveTree() {
     for (const char* name : {"devices", "dump", "list"}) {
       auto command = std::make_unique<Command>(name, name);
       command->run = Ok();
@@ -55,7 +55,7 @@ struct ResolveCase {
 class ResolveTest : public testing::TestWithParam<ResolveCase> {};
 
 TEST_P(ResolveTest, FindsCommand) {
-  Tree tree;
+  ResolveTree tree;
   Resolution r = Resolve(tree.root, GetParam().args);
   ASSERT_TRUE(r.error.ok()) << r.error.message();
   EXPECT_EQ(r.command->CommandPath(), GetParam().path);
@@ -87,13 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{{"clients", "clients"}, "app clients", {"clients"}}));
 
 TEST(Resolve, RecordsTheNameCalledBy) {
-  Tree tree;
+  ResolveTree tree;
   Resolution r = Resolve(tree.root, {"generateFigSpec"});
   EXPECT_EQ(r.command->calledAs, "generateFigSpec");
 }
 
 TEST(Resolve, UnknownWordAtRootFailsWithSuggestions) {
-  Tree tree;
+  ResolveTree tree;
   Resolution r = Resolve(tree.root, {"--debug", "Ping"});
   EXPECT_EQ(r.command, &tree.root);
   EXPECT_EQ(r.error.message(),
@@ -101,13 +101,13 @@ TEST(Resolve, UnknownWordAtRootFailsWithSuggestions) {
 }
 
 TEST(Resolve, NamesAreMatchedExactly) {
-  Tree tree;
+  ResolveTree tree;
   EXPECT_FALSE(Resolve(tree.root, {"pin"}).error.ok());
   EXPECT_FALSE(Resolve(tree.root, {"CLIENTS"}).error.ok());
 }
 
 TEST(Suggestions, TakeCloseNamesAndPrefixesButNeverHiddenOrHelp) {
-  Tree tree;
+  ResolveTree tree;
   EXPECT_EQ(SuggestionBlock(tree.root, "c"), "\n\nDid you mean this?\n\tclients\n\tcompletion\n");
   EXPECT_EQ(SuggestionBlock(tree.root, "doc"), "");
   EXPECT_EQ(SuggestionBlock(tree.root, "hel"), "");
@@ -137,7 +137,7 @@ struct SuggestionCase {
 class SuggestionTable : public testing::TestWithParam<SuggestionCase> {};
 
 TEST_P(SuggestionTable, DistanceTwoOrPrefix) {
-  Tree tree;
+  ResolveTree tree;
   std::string block;
   for (const std::string& name : GetParam().suggested) block += "\t" + name + "\n";
   if (!block.empty()) block = "\n\nDid you mean this?\n" + block;
@@ -181,7 +181,7 @@ struct UnknownCase {
 class UnknownCommandTest : public testing::TestWithParam<UnknownCase> {};
 
 TEST_P(UnknownCommandTest, WholeMessage) {
-  Tree tree;
+  ResolveTree tree;
   Resolution r = Resolve(tree.root, GetParam().args);
   EXPECT_EQ(r.command, &tree.root);
   EXPECT_EQ(r.error.message(), GetParam().message);

@@ -14,13 +14,13 @@
 namespace cmd {
 namespace {
 
-struct Outcome {
+struct ProgramOutcome {
   int status;
   std::string err;
   bool asked;  // whether the database was asked anything
 };
 
-Outcome RunProgram(std::vector<std::string> args) {
+ProgramOutcome RunProgram(std::vector<std::string> args) {
   Program program;
   auto fake = std::make_unique<FakeDatabase>();
   FakeDatabase* seen = fake.get();
@@ -60,7 +60,7 @@ class FlagMistake : public testing::TestWithParam<MistakeCase> {};
 
 TEST_P(FlagMistake, ErrorLineThenUsage) {
   const MistakeCase& c = GetParam();
-  Outcome outcome = RunProgram(c.args);
+  ProgramOutcome outcome = RunProgram(c.args);
   EXPECT_EQ(outcome.status, 1);
   const std::string start = "Error: " + c.message + "\nUsage:\n" + c.useLine + "\n";
   EXPECT_EQ(outcome.err.substr(0, start.size()), start);
@@ -198,7 +198,7 @@ class UnknownCommand : public testing::TestWithParam<UnknownCommandCase> {};
 
 TEST_P(UnknownCommand, SuggestsCloseNames) {
   const UnknownCommandCase& c = GetParam();
-  Outcome outcome = RunProgram({c.word});
+  ProgramOutcome outcome = RunProgram({c.word});
   EXPECT_EQ(outcome.status, 1);
   std::string block;
   if (!c.suggestions.empty()) block = "\n\nDid you mean this?\n" + c.suggestions;

@@ -12,6 +12,7 @@
 #include "base/temp_files.h"
 #include "cli/console.h"
 #include "cli/execute.h"
+#include "client_filters.h"
 #include "fake_database.h"
 
 namespace cmd {
@@ -55,12 +56,6 @@ class CommandTest : public testing::Test {
   FakeDatabase device_;
   std::vector<FakeDatabase::Find> finds_;
 };
-
-const char kAll[] = "{ }";
-const char kFixed[] = R"({ "$and" : [ { "use_fixedip" : { "$exists" : true } }, )"
-                      R"({ "use_fixedip" : { "$eq" : true } } ] })";
-const char kDynamic[] = R"({ "$or" : [ { "use_fixedip" : { "$not" : { "$exists" : true } } }, )"
-                        R"({ "use_fixedip" : { "$ne" : true } } ] })";
 
 TEST_F(CommandTest, ClientsOrderedByAddressWithMissingCells) {
   device_.collections[{"ace", "user"}] = {

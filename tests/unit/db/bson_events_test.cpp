@@ -15,20 +15,10 @@
 
 #include "db/document_from_bson.h"
 #include "render/json_writer.h"
+#include "stored_bson.h"
 
 namespace db {
 namespace {
-
-using Append = void (*)(bson_t*);
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Stored(Append append) {
-  bson_t* b = bson_new();
-  append(b);
-  Bytes bytes(bson_get_data(b), bson_get_data(b) + b->len);
-  bson_destroy(b);
-  return bytes;
-}
 
 // A bson_t over bytes, which must outlive it.
 bson_t View(const Bytes& bytes) {
@@ -84,12 +74,6 @@ Exported ExportByDocuments(const std::vector<Bytes>& documents, bool terminal = 
   }
   out.status = writer.Finish();
   return out;
-}
-
-bson_oid_t Oid(const char* hex) {
-  bson_oid_t oid;
-  bson_oid_init_from_string(&oid, hex);
-  return oid;
 }
 
 struct KindCase {
@@ -257,19 +241,6 @@ TEST(EmitBsonEvents, FieldsInNameOrderLastOfANameKept) {
             "    \"\xc3\xa9\": \"e acute\"\n"
             "  }\n"
             "]");
-}
-
-// {"a": {"a": ... {}}} with `levels` documents in all, counting the outer
-// one, each nested one opened by a document (or, with arrays, a list) element.
-Bytes Nested(std::size_t levels, std::uint8_t kind) {
-  Bytes bytes;
-  for (std::size_t level = 0; level < levels; ++level) {
-    const auto length = static_cast<std::uint32_t>(5 + 8 * (levels - 1 - level));
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back((length >> shift) & 0xFF);
-    if (level + 1 < levels) bytes.insert(bytes.end(), {kind, 'a', 0});
-  }
-  bytes.insert(bytes.end(), levels, 0);
-  return bytes;
 }
 
 // Documents that fail, each between two that do not: the failure is the

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "stored_bson.h"
+
 namespace db {
 namespace {
-
-using Append = void (*)(bson_t*);
 
 // Every number of a converted document must be a double, never an integer.
 bool NumbersAreDoubles(const Document& value) {
@@ -31,12 +31,6 @@ Document Convert(const Append& append) {
   bson_destroy(bson);
   EXPECT_TRUE(document.ok()) << document.status().message();
   return document.ok() ? document.value() : Document();
-}
-
-bson_oid_t Oid(const char* hex) {
-  bson_oid_t oid;
-  bson_oid_init_from_string(&oid, hex);
-  return oid;
 }
 
 struct ValueCase {
@@ -307,20 +301,6 @@ TEST(DocumentFromBson, CorruptDocumentFails) {
     ASSERT_FALSE(converted.ok()) << converted.value().dump();
     EXPECT_EQ(converted.status().message(), "corrupt BSON document");
   }
-}
-
-// {"a": {"a": ... {}}} with `levels` documents in all, counting the outer
-// one, each nested one opened by a document (or, with arrays, a list) element.
-std::vector<uint8_t> Nested(size_t levels, uint8_t kind) {
-  std::vector<uint8_t> bytes;
-  bytes.reserve(levels * 8);
-  for (size_t level = 0; level < levels; ++level) {
-    uint32_t length = static_cast<uint32_t>(5 + 8 * (levels - 1 - level));
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back((length >> shift) & 0xFF);
-    if (level + 1 < levels) bytes.insert(bytes.end(), {kind, 'a', 0});
-  }
-  bytes.insert(bytes.end(), levels, 0);
-  return bytes;
 }
 
 TEST(DocumentFromBson, NestingIsBoundedAt200Levels) {

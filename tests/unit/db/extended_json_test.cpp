@@ -14,19 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "stored_bson.h"
+
 namespace db {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-using Append = void (*)(bson_t*);
-
-Bytes Stored(Append append) {
-  bson_t* b = bson_new();
-  append(b);
-  Bytes bytes(bson_get_data(b), bson_get_data(b) + b->len);
-  bson_destroy(b);
-  return bytes;
-}
 
 void PutInt32(Bytes& bytes, std::uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) bytes.push_back((value >> shift) & 0xFF);
@@ -41,12 +32,6 @@ Bytes OneElement(std::uint8_t type, const Bytes& value) {
   bytes.insert(bytes.end(), value.begin(), value.end());
   bytes.push_back(0);
   return bytes;
-}
-
-bson_oid_t Oid(const char* hex) {
-  bson_oid_t oid;
-  bson_oid_init_from_string(&oid, hex);
-  return oid;
 }
 
 void AppendDecimal(bson_t* b, const char* text) {
@@ -94,7 +79,7 @@ Written Write(const std::vector<Bytes>& documents, Layout layout) {
 // What "v" is written as, in each mode and layout. Empty relaxed texts:
 // the same as canonical. The indented texts start on the line of the member
 // "v", two levels deep.
-struct KindCase {
+struct TypeCase {
   const char* name;
   Bytes stored;  // the document {"v": value}
   std::string_view canonical;
@@ -103,7 +88,7 @@ struct KindCase {
   std::string_view relaxedIndented;
 };
 
-std::vector<KindCase> KindCases() {
+std::vector<TypeCase> KindCases() {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   constexpr double kInfinity = std::numeric_limits<double>::infinity();
   return {
@@ -498,10 +483,10 @@ std::vector<KindCase> KindCases() {
   };
 }
 
-class ExtendedJsonKind : public testing::TestWithParam<KindCase> {};
+class ExtendedJsonKind : public testing::TestWithParam<TypeCase> {};
 
 TEST_P(ExtendedJsonKind, WrittenInEachModeAndLayout) {
-  const KindCase& c = GetParam();
+  const TypeCase& c = GetParam();
   const auto orCanonical = [](std::string_view relaxed, std::string_view canonical) {
     return std::string(relaxed.empty() ? canonical : relaxed);
   };
@@ -526,7 +511,7 @@ TEST_P(ExtendedJsonKind, WrittenInEachModeAndLayout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ExtendedJsonKinds, ExtendedJsonKind, testing::ValuesIn(KindCases()),
-                         [](const testing::TestParamInfo<KindCase>& info) {
+                         [](const testing::TestParamInfo<TypeCase>& info) {
                            std::string name;
                            for (const char c : std::string(info.param.name)) {
                              name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -637,18 +622,6 @@ TEST(ExtendedJsonWriter, TerminalEscapes) {
     ASSERT_TRUE(out.status.ok()) << out.status.message();
     EXPECT_EQ(out.text, c.expected);
   }
-}
-
-// {"a": {"a": ... {}}} with `levels` documents in all, counting the outer
-// one, each nested one opened by a document (or, with arrays, a list) element.
-Bytes Nested(std::size_t levels, std::uint8_t kind) {
-  Bytes bytes;
-  for (std::size_t level = 0; level < levels; ++level) {
-    PutInt32(bytes, static_cast<std::uint32_t>(5 + 8 * (levels - 1 - level)));
-    if (level + 1 < levels) bytes.insert(bytes.end(), {kind, 'a', 0});
-  }
-  bytes.insert(bytes.end(), levels, 0);
-  return bytes;
 }
 
 // {"c": code "x" with the scope given as its bytes}.

@@ -68,13 +68,13 @@ TEST(WriteJson, KeysInUtf8ByteOrder) {
             "]");
 }
 
-struct EscapeCase {
+struct JsonEscapeCase {
   const char* name;
   std::string text;
   std::string json;  // the written string, quotes included
 };
 
-class JsonEscapeTest : public ::testing::TestWithParam<EscapeCase> {};
+class JsonEscapeTest : public ::testing::TestWithParam<JsonEscapeCase> {};
 
 TEST_P(JsonEscapeTest, TextAndKey) {
   const std::vector<Document> docs = {{{"v", GetParam().text}}};
@@ -86,31 +86,31 @@ TEST_P(JsonEscapeTest, TextAndKey) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, JsonEscapeTest,
     ::testing::Values(
-        EscapeCase{"HtmlCharacters", "a < b & c > d", R"("a \u003c b \u0026 c \u003e d")"},
-        EscapeCase{"QuoteAndBackslash", "say \"hi\" \\", R"("say \"hi\" \\")"},
-        EscapeCase{"NamedControls", "a\tb\nc\rd", R"("a\tb\nc\rd")"},
-        EscapeCase{"OtherControls", std::string("\b\f\x01\x1f\0", 5),
-                   R"("\u0008\u000c\u0001\u001f\u0000")"},
-        EscapeCase{"Delete", "\x7f", "\"\x7f\""},
-        EscapeCase{"LineAndParagraphSeparators", "a\u2028b\u2029", R"("a\u2028b\u2029")"},
-        EscapeCase{"OtherUnicodeUnescaped", "\u00e9\u4e2d\U0001F600\u2027",
-                   "\"\u00e9\u4e2d\U0001F600\u2027\""},
-        EscapeCase{"InvalidByte",
-                   "a\xff"
-                   "b",
-                   "\"a\uFFFDb\""},
-        EscapeCase{"TruncatedSequence", "\xe2\x80", "\"\uFFFD\uFFFD\""},
-        EscapeCase{"Surrogate", "\xed\xa0\x80", "\"\uFFFD\uFFFD\uFFFD\""},
-        EscapeCase{"Overlong", "\xc0\xaf", "\"\uFFFD\uFFFD\""}),
+        JsonEscapeCase{"HtmlCharacters", "a < b & c > d", R"("a \u003c b \u0026 c \u003e d")"},
+        JsonEscapeCase{"QuoteAndBackslash", "say \"hi\" \\", R"("say \"hi\" \\")"},
+        JsonEscapeCase{"NamedControls", "a\tb\nc\rd", R"("a\tb\nc\rd")"},
+        JsonEscapeCase{"OtherControls", std::string("\b\f\x01\x1f\0", 5),
+                       R"("\u0008\u000c\u0001\u001f\u0000")"},
+        JsonEscapeCase{"Delete", "\x7f", "\"\x7f\""},
+        JsonEscapeCase{"LineAndParagraphSeparators", "a\u2028b\u2029", R"("a\u2028b\u2029")"},
+        JsonEscapeCase{"OtherUnicodeUnescaped", "\u00e9\u4e2d\U0001F600\u2027",
+                       "\"\u00e9\u4e2d\U0001F600\u2027\""},
+        JsonEscapeCase{"InvalidByte",
+                       "a\xff"
+                       "b",
+                       "\"a\uFFFDb\""},
+        JsonEscapeCase{"TruncatedSequence", "\xe2\x80", "\"\uFFFD\uFFFD\""},
+        JsonEscapeCase{"Surrogate", "\xed\xa0\x80", "\"\uFFFD\uFFFD\uFFFD\""},
+        JsonEscapeCase{"Overlong", "\xc0\xaf", "\"\uFFFD\uFFFD\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct NumberCase {
+struct JsonNumberCase {
   const char* name;
   Document value;
   const char* json;
 };
 
-class JsonNumberTest : public ::testing::TestWithParam<NumberCase> {};
+class JsonNumberTest : public ::testing::TestWithParam<JsonNumberCase> {};
 
 TEST_P(JsonNumberTest, Value) {
   const std::vector<Document> docs = {Document::array({GetParam().value})};
@@ -119,13 +119,14 @@ TEST_P(JsonNumberTest, Value) {
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, JsonNumberTest,
-    ::testing::Values(NumberCase{"Int64Max", 9223372036854775807.0, "9223372036854776000"},
-                      NumberCase{"Int64MaxAsInteger", 9223372036854775807LL, "9223372036854776000"},
-                      NumberCase{"Three", 3.0, "3"}, NumberCase{"Tiny", 0.0000001, "1e-7"},
-                      NumberCase{"NegativeZero", -0.0, "-0"}, NumberCase{"Huge", 1e21, "1e+21"},
-                      NumberCase{"Fraction", 1.5, "1.5"},
-                      NumberCase{"Million", 1000000.0, "1000000"},
-                      NumberCase{"Booleans", false, "false"}),
+    ::testing::Values(JsonNumberCase{"Int64Max", 9223372036854775807.0, "9223372036854776000"},
+                      JsonNumberCase{"Int64MaxAsInteger", 9223372036854775807LL,
+                                     "9223372036854776000"},
+                      JsonNumberCase{"Three", 3.0, "3"}, JsonNumberCase{"Tiny", 0.0000001, "1e-7"},
+                      JsonNumberCase{"NegativeZero", -0.0, "-0"},
+                      JsonNumberCase{"Huge", 1e21, "1e+21"}, JsonNumberCase{"Fraction", 1.5, "1.5"},
+                      JsonNumberCase{"Million", 1000000.0, "1000000"},
+                      JsonNumberCase{"Booleans", false, "false"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WriteJson, TopLevelValuesThatAreNotMaps) {

@@ -15,16 +15,16 @@
 namespace render {
 namespace {
 
-struct EdgeCase {
+struct WidthEdgeCase {
   char32_t codePoint;
   int narrow;     // East Asian mode off
   int eastAsian;  // East Asian mode on
 };
 
-class CodePointWidthEdges : public testing::TestWithParam<EdgeCase> {};
+class CodePointWidthEdges : public testing::TestWithParam<WidthEdgeCase> {};
 
 TEST_P(CodePointWidthEdges, Width) {
-  const EdgeCase& c = GetParam();
+  const WidthEdgeCase& c = GetParam();
   EXPECT_EQ(CodePointWidth(c.codePoint, false), c.narrow);
   EXPECT_EQ(CodePointWidth(c.codePoint, true), c.eastAsian);
 }
@@ -34,35 +34,38 @@ INSTANTIATE_TEST_SUITE_P(
     Ranges, CodePointWidthEdges,
     testing::Values(
         // C0 controls, DEL and C1 controls, and what borders them.
-        EdgeCase{0x00, 0, 0}, EdgeCase{0x1F, 0, 0}, EdgeCase{0x20, 1, 1}, EdgeCase{0x7E, 1, 1},
-        EdgeCase{0x7F, 0, 0}, EdgeCase{0x80, 0, 0}, EdgeCase{0x9F, 0, 0}, EdgeCase{0xA0, 1, 1},
+        WidthEdgeCase{0x00, 0, 0}, WidthEdgeCase{0x1F, 0, 0}, WidthEdgeCase{0x20, 1, 1},
+        WidthEdgeCase{0x7E, 1, 1}, WidthEdgeCase{0x7F, 0, 0}, WidthEdgeCase{0x80, 0, 0},
+        WidthEdgeCase{0x9F, 0, 0}, WidthEdgeCase{0xA0, 1, 1},
         // The first ambiguous entry, single entries and a two-entry range.
-        EdgeCase{0xA1, 1, 2}, EdgeCase{0xA2, 1, 1}, EdgeCase{0xA3, 1, 1}, EdgeCase{0xA4, 1, 2},
-        EdgeCase{0xA5, 1, 1}, EdgeCase{0xA6, 1, 1}, EdgeCase{0xA7, 1, 2}, EdgeCase{0xA8, 1, 2},
-        EdgeCase{0xA9, 1, 1}, EdgeCase{0xAC, 1, 1},
+        WidthEdgeCase{0xA1, 1, 2}, WidthEdgeCase{0xA2, 1, 1}, WidthEdgeCase{0xA3, 1, 1},
+        WidthEdgeCase{0xA4, 1, 2}, WidthEdgeCase{0xA5, 1, 1}, WidthEdgeCase{0xA6, 1, 1},
+        WidthEdgeCase{0xA7, 1, 2}, WidthEdgeCase{0xA8, 1, 2}, WidthEdgeCase{0xA9, 1, 1},
+        WidthEdgeCase{0xAC, 1, 1},
         // The soft hyphen is ambiguous but takes no column in either mode.
-        EdgeCase{0xAD, 0, 0}, EdgeCase{0xAE, 1, 2}, EdgeCase{0xAF, 1, 1},
+        WidthEdgeCase{0xAD, 0, 0}, WidthEdgeCase{0xAE, 1, 2}, WidthEdgeCase{0xAF, 1, 1},
         // Ambiguous combining marks stay zero.
-        EdgeCase{0x2FF, 1, 1}, EdgeCase{0x300, 0, 0}, EdgeCase{0x36F, 0, 0}, EdgeCase{0x370, 1, 1},
+        WidthEdgeCase{0x2FF, 1, 1}, WidthEdgeCase{0x300, 0, 0}, WidthEdgeCase{0x36F, 0, 0},
+        WidthEdgeCase{0x370, 1, 1},
         // 2010 alone, then 2013..2016 after two that are not ambiguous.
-        EdgeCase{0x200F, 0, 0}, EdgeCase{0x2010, 1, 2}, EdgeCase{0x2011, 1, 1},
-        EdgeCase{0x2012, 1, 1}, EdgeCase{0x2013, 1, 2}, EdgeCase{0x2016, 1, 2},
-        EdgeCase{0x2017, 1, 1},
+        WidthEdgeCase{0x200F, 0, 0}, WidthEdgeCase{0x2010, 1, 2}, WidthEdgeCase{0x2011, 1, 1},
+        WidthEdgeCase{0x2012, 1, 1}, WidthEdgeCase{0x2013, 1, 2}, WidthEdgeCase{0x2016, 1, 2},
+        WidthEdgeCase{0x2017, 1, 1},
         // Private use: ambiguous, up to the wide compatibility ideographs.
-        EdgeCase{0xE000, 1, 2}, EdgeCase{0xF8FF, 1, 2}, EdgeCase{0xF900, 2, 2},
+        WidthEdgeCase{0xE000, 1, 2}, WidthEdgeCase{0xF8FF, 1, 2}, WidthEdgeCase{0xF900, 2, 2},
         // The two private-use planes; U+10FFFD ends the last range.
-        EdgeCase{0xEFFFF, 1, 1}, EdgeCase{0xF0000, 1, 2}, EdgeCase{0xFFFFD, 1, 2},
-        EdgeCase{0xFFFFE, 1, 1}, EdgeCase{0x100000, 1, 2}, EdgeCase{0x10FFFD, 1, 2},
-        EdgeCase{0x10FFFE, 1, 1}, EdgeCase{0x10FFFF, 1, 1},
+        WidthEdgeCase{0xEFFFF, 1, 1}, WidthEdgeCase{0xF0000, 1, 2}, WidthEdgeCase{0xFFFFD, 1, 2},
+        WidthEdgeCase{0xFFFFE, 1, 1}, WidthEdgeCase{0x100000, 1, 2}, WidthEdgeCase{0x10FFFD, 1, 2},
+        WidthEdgeCase{0x10FFFE, 1, 1}, WidthEdgeCase{0x10FFFF, 1, 1},
         // Wide blocks count two for code points not yet assigned too: the
         // reserved pair after the compatibility ideographs, the ends of
         // planes 2 and 3, and what follows them.
-        EdgeCase{0xFA6D, 2, 2}, EdgeCase{0xFA6E, 2, 2}, EdgeCase{0xFA6F, 2, 2},
-        EdgeCase{0x2A6E0, 2, 2}, EdgeCase{0x2FFFD, 2, 2}, EdgeCase{0x2FFFE, 1, 1},
-        EdgeCase{0x3134B, 2, 2}, EdgeCase{0x3FFFD, 2, 2}, EdgeCase{0x3FFFE, 1, 1},
+        WidthEdgeCase{0xFA6D, 2, 2}, WidthEdgeCase{0xFA6E, 2, 2}, WidthEdgeCase{0xFA6F, 2, 2},
+        WidthEdgeCase{0x2A6E0, 2, 2}, WidthEdgeCase{0x2FFFD, 2, 2}, WidthEdgeCase{0x2FFFE, 1, 1},
+        WidthEdgeCase{0x3134B, 2, 2}, WidthEdgeCase{0x3FFFD, 2, 2}, WidthEdgeCase{0x3FFFE, 1, 1},
         // Fullwidth forms, and the halfwidth ones after them.
-        EdgeCase{0xFF00, 1, 1}, EdgeCase{0xFF01, 2, 2}, EdgeCase{0xFF60, 2, 2},
-        EdgeCase{0xFF61, 1, 1}),
+        WidthEdgeCase{0xFF00, 1, 1}, WidthEdgeCase{0xFF01, 2, 2}, WidthEdgeCase{0xFF60, 2, 2},
+        WidthEdgeCase{0xFF61, 1, 1}),
     [](const auto& info) {
       char name[16];
       std::snprintf(name, sizeof name, "U%04X", static_cast<unsigned>(info.param.codePoint));
