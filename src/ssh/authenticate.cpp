@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "ssh/dial_tcp.h"
+#include "ssh/wait_for_server.h"
 
 namespace ssh {
 namespace {
@@ -126,7 +128,7 @@ class Login {
   // Asks the server which methods it takes, without offering anything.
   int Probe() {
     tried_.emplace_back("none");
-    return ssh_userauth_none(session_, nullptr);
+    return Awaited([&] { return ssh_userauth_none(session_, nullptr); });
   }
 
   // The password as the very first request saves the probe's round trip on
@@ -182,10 +184,8 @@ class Login {
     return outcome;
   }
 
-  // The server ended the connection, sent no answer in time, or libssh
-  // failed otherwise. A server that ends the connection during a request
-  // leaves libssh waiting for the time limit as well (SSH_AUTH_AGAIN), its
-  // reason then in libssh's words.
+  // The server ended the connection, sent no answer in time
+  // (SSH_AUTH_AGAIN), or libssh failed otherwise.
   AuthOutcome Interrupted(int rc) {
     std::optional<std::chrono::seconds> ranOut;
     if (rc == SSH_AUTH_AGAIN) ranOut = kConnectTimeout;
@@ -208,7 +208,7 @@ class Login {
   }
 
   int TryAgent() {
-    int rc = ssh_userauth_agent(session_, nullptr);
+    int rc = Awaited([&] { return ssh_userauth_agent(session_, nullptr); });
     // An agent that cannot be reached is no reason to give up the login.
     if (rc == SSH_AUTH_ERROR && ssh_is_connected(session_)) rc = SSH_AUTH_DENIED;
     return rc;
@@ -220,7 +220,8 @@ class Login {
     ssh_key raw = nullptr;
     if (ssh_pki_import_pubkey_file((file + ".pub").c_str(), &raw) == SSH_OK) {
       KeyHandle publicKey(raw, ssh_key_free);
-      int rc = ssh_userauth_try_publickey(session_, nullptr, publicKey.get());
+      int rc =
+          Awaited([&] { return ssh_userauth_try_publickey(session_, nullptr, publicKey.get()); });
       if (rc != SSH_AUTH_SUCCESS) return rc;
     }
     PassphraseRequest request{prompter_, &file};
@@ -231,13 +232,14 @@ class Login {
       return SSH_AUTH_DENIED;  // unreadable, or encrypted with nobody to ask
     }
     KeyHandle privateKey(raw, ssh_key_free);
-    return ssh_userauth_publickey(session_, nullptr, privateKey.get());
+    return Awaited([&] { return ssh_userauth_publickey(session_, nullptr, privateKey.get()); });
   }
 
   int TryPassword() {
     passwordMethodUsed_ = true;
     passwordTried_ = true;
-    return ssh_userauth_password(session_, nullptr, Password().c_str());
+    const std::string& password = Password();
+    return Awaited([&] { return ssh_userauth_password(session_, nullptr, password.c_str()); });
   }
 
   // Answers every hidden question with the password, once; questions shown
@@ -245,7 +247,7 @@ class Login {
   int TryKeyboardInteractive() {
     interactiveMethodUsed_ = true;
     bool answered = false;
-    int rc = ssh_userauth_kbdint(session_, nullptr, nullptr);
+    int rc = Awaited([&] { return ssh_userauth_kbdint(session_, nullptr, nullptr); });
     for (int round = 0; rc == SSH_AUTH_INFO && round < kMaxInteractiveRounds; ++round) {
       int count = ssh_userauth_kbdint_getnprompts(session_);
       for (int i = 0; i < count; ++i) {
@@ -262,9 +264,29 @@ class Login {
         }
       }
       answered = answered || passwordTried_;
-      rc = ssh_userauth_kbdint(session_, nullptr, nullptr);
+      rc = Awaited([&] { return ssh_userauth_kbdint(session_, nullptr, nullptr); });
     }
     return rc == SSH_AUTH_INFO ? SSH_AUTH_DENIED : rc;
+  }
+
+  // Sends one login request and waits for its answer without letting libssh
+  // block. Blocking, libssh notices a server that ends the connection only
+  // once its time limit has passed: the user would wait 10 s for nothing.
+  // Called again, a request goes on where it stopped (SSH_AUTH_AGAIN).
+  int Awaited(const std::function<int()>& request) {
+    const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
+    const int socket = ssh_get_fd(session_);
+    ssh_set_blocking(session_, 0);
+    int rc = request();
+    while (rc == SSH_AUTH_AGAIN && Connected() && WaitForServer(socket, deadline)) rc = request();
+    ssh_set_blocking(session_, 1);
+    if (rc == SSH_AUTH_AGAIN && !Connected()) return SSH_AUTH_ERROR;
+    return rc;
+  }
+
+  bool Connected() const {
+    return ssh_is_connected(session_) &&
+           (ssh_get_status(session_) & (SSH_CLOSED | SSH_CLOSED_ERROR)) == 0;
   }
 
   // The configured password, or the one a person types when none was given.

@@ -1,18 +1,16 @@
 #include "ssh/session.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <string>
 
-#include "base/system_calls.h"
 #include "ssh/authenticate.h"
 #include "ssh/dial_tcp.h"
 #include "ssh/host_key_check.h"
+#include "ssh/wait_for_server.h"
 
 namespace ssh {
 namespace {
@@ -41,27 +39,6 @@ constexpr const char* kHostKeys =
 
 DialFailure LibsshFailure(ssh_session session) {
   return DialFailure::Plain(std::string("ssh: ") + ssh_get_error(session));
-}
-
-// Waits until the server has sent something or the deadline has passed;
-// false at the deadline. OpenSSH's server sends without TCP_NODELAY when
-// it only forwards: it holds a short answer until what it sent before is
-// acknowledged, and the kernel delays that acknowledgement (up to 40 ms)
-// while this side has nothing to send. Right after the login, the answer
-// to the channel request waits behind the server's host-key notice that
-// way. Quick acknowledgement is not kept by the kernel, so it is asked for
-// before each wait.
-bool WaitForServer(int socket, std::chrono::steady_clock::time_point deadline) {
-  for (;;) {
-    system_calls::AcknowledgeAtOnce(socket);
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd readable{socket, POLLIN, 0};
-    int n = ::poll(&readable, 1, static_cast<int>(left.count()));
-    if (n > 0) return true;
-    if (n < 0 && errno != EINTR) return true;  // the next read reports it
-  }
 }
 
 }  // namespace

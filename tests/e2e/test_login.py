@@ -148,11 +148,16 @@ def test_login_the_server_ends_says_so_before_libsshs_words(device, ssh_server, 
     server.write_known_hosts(home)
     for kind in keys:
         make_key(home / ".ssh", kind, name="id_" + kind)
+    began = time.monotonic()
     outcome = ping(server, home, UDM_SSH_PASSWORD="wrong")
+    waited = time.monotonic() - began
     want = ("ssh: %s@127.0.0.1:%d closed the connection during the login (attempted methods [%s]): "
             "Received SSH_MSG_DISCONNECT: 2:Too many authentication failures"
             % (USER, server.port, " ".join(tried)))
     assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want), server.log()
+    # Said when the server ends the connection, not when the login's 10 s
+    # limit has passed (a wait on a closed connection).
+    assert waited < 8, waited
 
 
 def test_login_the_server_never_answers_names_the_limit(device, ssh_server, home):
