@@ -269,24 +269,9 @@ class Login {
     return rc == SSH_AUTH_INFO ? SSH_AUTH_DENIED : rc;
   }
 
-  // Sends one login request and waits for its answer without letting libssh
-  // block. Blocking, libssh notices a server that ends the connection only
-  // once its time limit has passed: the user would wait 10 s for nothing.
-  // Called again, a request goes on where it stopped (SSH_AUTH_AGAIN).
+  // Sends one login request and waits for its answer (ssh/wait_for_server).
   int Awaited(const std::function<int()>& request) {
-    const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
-    const int socket = ssh_get_fd(session_);
-    ssh_set_blocking(session_, 0);
-    int rc = request();
-    while (rc == SSH_AUTH_AGAIN && Connected() && WaitForServer(socket, deadline)) rc = request();
-    ssh_set_blocking(session_, 1);
-    if (rc == SSH_AUTH_AGAIN && !Connected()) return SSH_AUTH_ERROR;
-    return rc;
-  }
-
-  bool Connected() const {
-    return ssh_is_connected(session_) &&
-           (ssh_get_status(session_) & (SSH_CLOSED | SSH_CLOSED_ERROR)) == 0;
+    return AwaitServer(session_, {SSH_AUTH_AGAIN, SSH_AUTH_ERROR}, request);
   }
 
   // The configured password, or the one a person types when none was given.

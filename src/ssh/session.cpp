@@ -143,16 +143,11 @@ std::optional<DialFailure> Session::OpenDirectTcpip(const Endpoint& remote) {
   if (channel_ == nullptr) {
     return ForwardingFailure(remote.String(), std::string("ssh: ") + ssh_get_error(session_));
   }
-  // Without blocking, so that each wait for the answer is this side's own.
   // The server answers once its own connection to remote is made or has
   // failed.
-  const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
-  ssh_set_blocking(session_, 0);
-  int opened = ssh_channel_open_forward(channel_, remote.Host.c_str(), remote.Port, "0.0.0.0", 0);
-  while (opened == SSH_AGAIN && WaitForServer(socket_, deadline)) {
-    opened = ssh_channel_open_forward(channel_, remote.Host.c_str(), remote.Port, "0.0.0.0", 0);
-  }
-  ssh_set_blocking(session_, 1);
+  const int opened = AwaitServer(session_, {SSH_AGAIN, SSH_ERROR}, [&] {
+    return ssh_channel_open_forward(channel_, remote.Host.c_str(), remote.Port, "0.0.0.0", 0);
+  });
   if (opened == SSH_OK) return std::nullopt;
   if (opened == SSH_AGAIN) return ForwardingUnanswered(remote.String(), kConnectTimeout);
   return ForwardingFailure(remote.String(), ssh_get_error(session_));

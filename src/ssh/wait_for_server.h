@@ -1,14 +1,28 @@
-// Waiting on the SSH connection's socket while libssh runs without blocking,
-// so that each wait is this program's own: it ends as soon as the server
-// sends, and its limit is one this program names in its messages.
+// libssh requests made without blocking, so that each wait for the server is
+// this program's own: it ends as soon as the server answers or ends the
+// session, and its limit (kConnectTimeout) is one this program names in its
+// messages.
 #pragma once
 
-#include <chrono>
+#include <libssh/libssh.h>
+
+#include <functional>
 
 namespace ssh {
 
-// Waits until the server has sent something on socket or the deadline has
-// passed; false at the deadline.
-bool WaitForServer(int socket, std::chrono::steady_clock::time_point deadline);
+// What a libssh call returns while its answer is still to come (SSH_AGAIN,
+// or SSH_AUTH_AGAIN for the login's calls), and what AwaitServer returns in
+// its place when the session ended meanwhile.
+struct PendingCodes {
+  int again;
+  int failed;
+};
+
+// Makes request, a libssh call on session, without letting libssh block, and
+// calls it again (libssh goes on where it stopped) each time the server has
+// sent something. Returns the call's first other result; codes.failed when
+// the session ended first (blocking, libssh notices that only once its time
+// limit has passed); codes.again when kConnectTimeout passed first.
+int AwaitServer(ssh_session session, PendingCodes codes, const std::function<int()>& request);
 
 }  // namespace ssh
