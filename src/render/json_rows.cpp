@@ -3,7 +3,6 @@
 #include <utility>
 
 namespace render {
-namespace {}  // namespace
 
 JsonRows::JsonRows(std::vector<std::string> columns, JsonForm form, bool terminal,
                    std::size_t budget)
