@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/process_image.h"
 #include "base/system_calls.h"
 #include "cli/console.h"
 #include "cli/execute.h"
@@ -33,6 +34,7 @@ constexpr int kMappedBlockBytes = 1 << 20;
 constexpr int kKeptFreeBytes = 4 << 20;
 
 int main(int argc, char** argv) {
+  ProcessImage image(argc, argv);
   system_calls::FixAllocatorThresholds(kMappedBlockBytes, kKeptFreeBytes);
   db::InitLibrary();
   // A closed pipe or tunnel socket must surface as a write error, not end
@@ -53,6 +55,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<db::Database> database;
   {
     cmd::Program program;
+    program.image = &image;
     auto root = cmd::NewRootCommand(program);
     cli::StandardConsole console;
     status = cli::Execute(*root, cli::Args(argv + 1, argv + argc), console);

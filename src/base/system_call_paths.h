@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "base/status.h"
 
@@ -23,6 +24,8 @@ struct Paths {
   int (*acceptConnection)(int listener);
   ssize_t (*sendWithoutSignal)(int socket, const void* data, std::size_t size);
   void (*acknowledgeAtOnce)(int socket);
+  long (*peerUserId)(int socket);
+  void (*closeDescriptorsExcept)(const std::vector<int>& kept);
   Status (*copyWholeFile)(int from, int to);
   void (*fixAllocatorThresholds)(int mappedBlockBytes, int keptFreeBytes);
   std::chrono::nanoseconds (*coarseMonotonicNow)();

@@ -8,7 +8,9 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -140,6 +142,43 @@ ssize_t SendWithoutSignal(int socket, const void* data, std::size_t size) {
 // POSIX has no way to ask, and macOS no option for it.
 void AcknowledgeAtOnce(int) {}
 
+long PeerUserId(int socket) {
+#if defined(__APPLE__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__)
+  uid_t user = 0;
+  gid_t group = 0;
+  if (::getpeereid(socket, &user, &group) != 0) return -1;
+  return static_cast<long>(user);
+#elif defined(SO_PEERCRED)
+  // POSIX names no way to ask; systems without getpeereid (Linux) answer
+  // through the socket option.
+  ucred credentials{};
+  socklen_t length = sizeof credentials;
+  if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return -1;
+  return static_cast<long>(credentials.uid);
+#else
+  (void)socket;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+// Every descriptor number the process may have open, one call each.
+void CloseDescriptorsExcept(const std::vector<int>& kept) {
+  rlimit limit{};
+  long highest = 1024;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    highest = static_cast<long>(limit.rlim_cur);
+  }
+  auto next = kept.begin();
+  for (long fd = 0; fd < highest; ++fd) {
+    if (next != kept.end() && *next == fd) {
+      ++next;
+      continue;
+    }
+    ::close(static_cast<int>(fd));
+  }
+}
+
 Status CopyWholeFile(int from, int to) {
   if (::lseek(from, 0, SEEK_SET) != 0) return Failed("read");
   return CopyRest(from, to);
@@ -186,6 +225,28 @@ void AcknowledgeAtOnce(int socket) {
   (void)::setsockopt(socket, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 }
 
+long PeerUserId(int socket) {
+  ucred credentials{};
+  socklen_t length = sizeof credentials;
+  if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return -1;
+  return static_cast<long>(credentials.uid);
+}
+
+// The ranges between the kept descriptors in one call each; kernels before
+// 5.9 have no close_range, and then every number is closed on its own.
+void CloseDescriptorsExcept(const std::vector<int>& kept) {
+  unsigned first = 0;
+  for (int fd : kept) {
+    if (static_cast<unsigned>(fd) > first &&
+        ::close_range(first, static_cast<unsigned>(fd) - 1, 0) != 0) {
+      posix_path::CloseDescriptorsExcept(kept);
+      return;
+    }
+    first = static_cast<unsigned>(fd) + 1;
+  }
+  if (::close_range(first, ~0U, 0) != 0) posix_path::CloseDescriptorsExcept(kept);
+}
+
 Status CopyWholeFile(int from, int to) {
   if (::lseek(from, 0, SEEK_SET) != 0) return Failed("read");
   for (;;) {
@@ -230,6 +291,8 @@ constexpr Paths kPosixPaths = {
     posix_path::AcceptConnection,
     posix_path::SendWithoutSignal,
     posix_path::AcknowledgeAtOnce,
+    posix_path::PeerUserId,
+    posix_path::CloseDescriptorsExcept,
     posix_path::CopyWholeFile,
     posix_path::FixAllocatorThresholds,
     posix_path::CoarseMonotonicNow,
@@ -244,6 +307,8 @@ constexpr Paths kLinuxPaths = {
     linux_path::AcceptConnection,
     linux_path::SendWithoutSignal,
     linux_path::AcknowledgeAtOnce,
+    linux_path::PeerUserId,
+    linux_path::CloseDescriptorsExcept,
     linux_path::CopyWholeFile,
     linux_path::FixAllocatorThresholds,
     linux_path::CoarseMonotonicNow,
@@ -297,6 +362,14 @@ ssize_t SendWithoutSignal(int socket, const void* data, std::size_t size) {
 
 void AcknowledgeAtOnce(int socket) {
   kChosen.acknowledgeAtOnce(socket);
+}
+
+long PeerUserId(int socket) {
+  return kChosen.peerUserId(socket);
+}
+
+void CloseDescriptorsExcept(const std::vector<int>& kept) {
+  kChosen.closeDescriptorsExcept(kept);
 }
 
 Status CopyWholeFile(int from, int to) {

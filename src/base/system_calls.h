@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "base/status.h"
 
@@ -41,6 +42,16 @@ ssize_t SendWithoutSignal(int socket, const void* data, std::size_t size);
 // instead of after the usual delay. Where no system call can ask that, or the
 // socket is not TCP, nothing happens.
 void AcknowledgeAtOnce(int socket);
+
+// The user id of the process at the other end of the connected local
+// (Unix-domain) socket, as the system recorded it when the connection was
+// made; -1 with errno set when the system cannot tell.
+long PeerUserId(int socket);
+
+// Closes every descriptor of the process except those in kept (which must
+// be sorted), so that a process that stays behind holds nothing its parent
+// had open: a pipe that someone reads to its end, say.
+void CloseDescriptorsExcept(const std::vector<int>& kept);
 
 // Copies what from holds, from its start, to to at its position. Fails with
 // "read: <cause>" or "write: <cause>".

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/duration.h"
 #include "cli/quote.h"
 
 namespace cli {
@@ -74,6 +75,22 @@ class NonNegativeValue : public FlagValue {
   std::uint64_t* target_;
 };
 
+class DurationFlagValue : public FlagValue {
+ public:
+  explicit DurationFlagValue(std::chrono::seconds* target) : target_(target) {}
+  Status Set(std::string_view text) override {
+    Result<std::chrono::seconds> parsed = ParseDuration(text);
+    if (!parsed.ok()) return parsed.status();
+    *target_ = parsed.value();
+    return Status::Ok();
+  }
+  std::string Text() const override { return FormatDuration(*target_); }
+  std::string TypeName() const override { return "duration"; }
+
+ private:
+  std::chrono::seconds* target_;
+};
+
 }  // namespace
 
 bool FlagValue::DefaultIsZero(const std::string&) const {
@@ -91,6 +108,10 @@ std::unique_ptr<FlagValue> OwnStringValue(std::string initial) {
 
 std::unique_ptr<FlagValue> CountValue(std::uint64_t* target) {
   return std::make_unique<NonNegativeValue>(target);
+}
+
+std::unique_ptr<FlagValue> DurationValue(std::chrono::seconds* target) {
+  return std::make_unique<DurationFlagValue>(target);
 }
 
 std::unique_ptr<FlagValue> BoolValue(bool* target) {

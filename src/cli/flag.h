@@ -2,6 +2,7 @@
 // and the texts that help shows for it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +40,10 @@ std::unique_ptr<FlagValue> OwnStringValue(std::string initial);
 // A count kept in target: a non-negative whole number in decimal digits,
 // shown as type "int".
 std::unique_ptr<FlagValue> CountValue(std::uint64_t* target);
+
+// A duration kept in target, written as base/duration.h reads it ("90s",
+// "15m", "1h30m"), shown as type "duration".
+std::unique_ptr<FlagValue> DurationValue(std::chrono::seconds* target);
 
 // A boolean value that accepts 1, t, T, TRUE, true, True and their
 // opposites 0, f, F, FALSE, false, False.

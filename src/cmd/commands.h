@@ -13,7 +13,9 @@ namespace cmd {
 std::unique_ptr<cli::Command> NewRootCommand(Program& program);
 
 std::unique_ptr<cli::Command> NewClientsCommand(Program& program);
+std::unique_ptr<cli::Command> NewConnectCommand(Program& program);
 std::unique_ptr<cli::Command> NewDevicesCommand(Program& program);
+std::unique_ptr<cli::Command> NewDisconnectCommand(Program& program);
 std::unique_ptr<cli::Command> NewDocsCommand(Program& program);
 std::unique_ptr<cli::Command> NewDumpCommand(Program& program);
 std::unique_ptr<cli::Command> NewGenerateFigSpecCommand(Program& program);

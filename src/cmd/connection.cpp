@@ -1,11 +1,17 @@
 #include "cmd/connection.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <thread>
 
+#include "base/duration.h"
 #include "base/signals_held.h"
+#include "base/write.h"
 #include "cmd/terminal_prompter.h"
 #include "db/reply_wait.h"
-#include "ssh/tunnel.h"
+#include "keep/start.h"
 #include "ssh/user_config.h"
 
 namespace cmd {
@@ -29,19 +35,99 @@ std::string PasswordSource(const config::Registry& registry) {
   return std::string();
 }
 
-// The database behind the tunnel's local port, with the time limits that
-// the failure messages name (db/reply_wait.h).
-std::string ConnectionString(int port) {
-  return "mongodb://127.0.0.1:" + std::to_string(port) +
-         "/?socketTimeoutMS=" + std::to_string(db::ReplyTimeout().count()) +
+// The time limits that the failure messages name (db/reply_wait.h).
+std::string ConnectionOptions() {
+  return "/?socketTimeoutMS=" + std::to_string(db::ReplyTimeout().count()) +
          "&connectTimeoutMS=" + std::to_string(db::HandshakeTimeout().count());
+}
+
+// The database behind the tunnel's local port.
+std::string ConnectionString(int port) {
+  return "mongodb://127.0.0.1:" + std::to_string(port) + ConnectionOptions();
+}
+
+// The database behind a kept connection's socket: its path, escaped as a
+// host of the connection string.
+std::string KeptConnectionString(const std::string& socketPath) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string host;
+  for (unsigned char c : socketPath) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      host += static_cast<char>(c);
+    } else {
+      host += '%';
+      host += kHex[c >> 4];
+      host += kHex[c & 0xf];
+    }
+  }
+  return "mongodb://" + host + ConnectionOptions();
+}
+
+void Log(const Program& program, const std::string& line) {
+  if (program.debug) ssh::Logger::Stderr()->Print(line);
+}
+
+Status ConnectClient(Program& program, const std::string& uri) {
+  Result<std::unique_ptr<db::Client>> client = db::Client::Connect(uri);
+  if (!client.ok()) return client.status();
+  program.mongoClient = db::ClientDatabase(std::move(client).value());
+  return Status::Ok();
+}
+
+Status UseKept(Program& program, const keep::KeptConnection& kept) {
+  Log(program, "using the kept connection to " + kept.target + " at " + kept.socketPath);
+  return ConnectClient(program, KeptConnectionString(kept.socketPath));
+}
+
+// UDM_SSH_KEEP: how long a login is kept after the command; nullopt when it
+// is not set.
+Result<std::optional<std::chrono::seconds>> KeepSetting(const config::Registry& registry) {
+  const std::string text = registry.GetString("SSH_KEEP");
+  if (text.empty()) return std::optional<std::chrono::seconds>();
+  Result<std::chrono::seconds> parsed = ParseDuration(text);
+  if (!parsed.ok()) {
+    return Status::Error("invalid " + registry.VariableName("SSH_KEEP") + " \"" + text +
+                         "\": " + parsed.status().message());
+  }
+  return std::optional<std::chrono::seconds>(parsed.value());
+}
+
+// The tunnel serves connections until the process ends; its own threads
+// keep it alive. They start with the signals that remove temporary files
+// held, which thus always reach this thread.
+Result<int> StartListening(const std::shared_ptr<ssh::SSHTunnel>& tunnel) {
+  {
+    SignalsHeld held;
+    std::thread([tunnel] { (void)tunnel->Start(); }).detach();
+  }
+  // Waiting for the listener (rather than a fixed pause) means the database
+  // client never sees a port that is not bound yet.
+  return tunnel->WaitListening();
+}
+
+// The command's own login, as without kept connections: loggedIn when the
+// tunnel already holds one.
+Status LogInHere(Program& program, const std::shared_ptr<ssh::SSHTunnel>& tunnel, bool loggedIn) {
+  Result<int> port = StartListening(tunnel);
+  if (!port.ok()) return port.status();
+  // Logging in here, before the database client starts, makes every
+  // failure to reach the device an error this command reports.
+  if (!loggedIn) {
+    if (Status connected = tunnel->Connect(); !connected.ok()) return connected;
+  }
+  program.tunnel = tunnel;
+  return ConnectClient(program, ConnectionString(port.value()));
+}
+
+// A kept connection that cannot be used (an unsafe directory, say) is
+// passed by with a warning: the command logs in itself.
+void Warn(const Status& refused) {
+  (void)WriteAll(STDERR_FILENO, "lanscry: " + refused.message() + "; logging in without it\n");
 }
 
 }  // namespace
 
-Status PreRun(Program& program, const cli::Command& command) {
-  // A database given beforehand (tests give a fake one) is used as it is.
-  if (!program.deviceCommands.contains(&command) || program.mongoClient) return Status::Ok();
+Result<std::shared_ptr<ssh::SSHTunnel>> NewDeviceTunnel(Program& program) {
   std::string address = program.registry.GetString("SSH_ADDRESS");
   std::string password = program.registry.GetString("SSH_PASSWORD");
   std::shared_ptr<ssh::SSHTunnel> tunnel =
@@ -50,25 +136,62 @@ Status PreRun(Program& program, const cli::Command& command) {
   tunnel->Config.passwordSource = PasswordSource(program.registry);
   tunnel->Config.prompter = TerminalPrompterIfInteractive();
   if (program.debug) tunnel->Log = ssh::Logger::Stderr();
-  // The tunnel serves connections until the process ends; its own threads
-  // keep it alive. They start with the signals that remove temporary files
-  // held, which thus always reach this thread.
-  {
-    SignalsHeld held;
-    std::thread([tunnel] { (void)tunnel->Start(); }).detach();
+  return tunnel;
+}
+
+std::string LoginOf(const ssh::SSHTunnel& tunnel) {
+  return tunnel.Config.user + "@" + tunnel.Server.String();
+}
+
+Result<keep::KeptConnection> KeepLogin(Program& program, ssh::SSHTunnel& tunnel,
+                                       std::chrono::seconds keepFor) {
+  if (Status connected = tunnel.Connect(); !connected.ok()) return connected;
+  std::unique_ptr<ssh::Session> session = tunnel.TakeReady();
+  const keep::KeepRequest request{LoginOf(tunnel), keepFor, tunnel.Remote};
+  // The keeper needs no password again; nothing of it stays there but what
+  // this process copied without knowing.
+  auto forget = [&tunnel] {
+    for (ssh::AuthMethod& method : tunnel.Config.auth) {
+      std::fill(method.secret.begin(), method.secret.end(), '\0');
+    }
+  };
+  keep::Started started = keep::StartKeeper(session, request, program.image, forget);
+  if (!started.sessionKept && session) tunnel.GiveReady(std::move(session));
+  if (!started.status.ok()) return started.status;
+  Log(program,
+      "keeping the connection to " + started.kept->target + " at " + started.kept->socketPath);
+  return *started.kept;
+}
+
+Status Tell(const std::string& line) {
+  return WriteAll(STDERR_FILENO, line + "\n");
+}
+
+Status PreRun(Program& program, const cli::Command& command) {
+  // A database given beforehand (tests give a fake one) is used as it is.
+  if (!program.deviceCommands.contains(&command) || program.mongoClient) return Status::Ok();
+  Result<std::optional<std::chrono::seconds>> keepFor = KeepSetting(program.registry);
+  if (!keepFor.ok()) return keepFor.status();
+  Result<std::shared_ptr<ssh::SSHTunnel>> made = NewDeviceTunnel(program);
+  if (!made.ok()) return made.status();
+  std::shared_ptr<ssh::SSHTunnel> tunnel = made.value();
+  const std::string login = LoginOf(*tunnel);
+  // A kept connection asks nobody and logs in nowhere.
+  Result<std::optional<keep::KeptConnection>> kept = keep::FindKept(login);
+  if (!kept.ok()) {
+    Warn(kept.status());
+  } else if (kept.value()) {
+    return UseKept(program, *kept.value());
   }
-  // Waiting for the listener (rather than a fixed pause) means the database
-  // client never sees a port that is not bound yet.
-  Result<int> port = tunnel->WaitListening();
-  if (!port.ok()) return port.status();
-  // Logging in here, before the database client starts, makes every
-  // failure to reach the device an error this command reports.
-  if (Status connected = tunnel->Connect(); !connected.ok()) return connected;
-  program.tunnel = tunnel;
-  Result<std::unique_ptr<db::Client>> client = db::Client::Connect(ConnectionString(port.value()));
-  if (!client.ok()) return client.status();
-  program.mongoClient = db::ClientDatabase(std::move(client).value());
-  return Status::Ok();
+  Log(program, "no kept connection to " + login + ": logging in");
+  if (!keepFor.value() || !kept.ok()) return LogInHere(program, tunnel, false);
+  Result<keep::KeptConnection> keeping = KeepLogin(program, *tunnel, *keepFor.value());
+  if (keeping.ok()) return UseKept(program, keeping.value());
+  // Without a keeper the login still serves this command, unless it failed
+  // or went to a keeper that then failed.
+  if (!tunnel->HasReady()) return keeping.status();
+  Warn(keeping.status());
+  return LogInHere(program, tunnel, true);
 }
 
 }  // namespace cmd

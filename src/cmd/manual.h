@@ -17,7 +17,9 @@ namespace cmd {
 // The pages.
 cli::Manual RootManual();
 cli::Manual ClientsManual();
+cli::Manual ConnectManual();
 cli::Manual DevicesManual();
+cli::Manual DisconnectManual();
 cli::Manual DumpManual();
 cli::Manual ListManual();
 cli::Manual PingManual();

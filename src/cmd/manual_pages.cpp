@@ -493,6 +493,64 @@ cli::Manual PingManual() {
   return manual;
 }
 
+cli::Manual ConnectManual() {
+  cli::Manual manual;
+  manual.description =
+      "Logs in to the device as any command does (the same questions, host-key\n"
+      "check, errors and exit statuses), then keeps that SSH connection in a\n"
+      "process of its own, the keeper, and returns. Every command that asks\n"
+      "the device (clients, devices, dump, list, ping) for the same login\n"
+      "(user@host:port, after ~/.ssh/config) then goes through it: no login, no\n"
+      "question, and on a long link one round trip for a question instead of\n"
+      "eight. A command that finds no kept connection, or one that no longer\n"
+      "works, logs in itself as it would without one.\n"
+      "\n"
+      "The keeper ends once no command has used it for the time --for gives\n"
+      "(10 minutes unless told otherwise; 0 keeps it until lanscry\n"
+      "disconnect), on lanscry disconnect, on SIGTERM, or when the device\n"
+      "closes the connection. Running connect again while the connection is\n"
+      "kept says so and keeps it for the time given from now on.\n"
+      "\n"
+      "Durations are a whole number and a unit: s (seconds), m (minutes),\n"
+      "h (hours), d (days) or w (weeks), several adding up: 90s, 15m, 1h30m.\n"
+      "\n"
+      "Setting UDM_SSH_KEEP to a duration (in the environment or .env) makes\n"
+      "every command that logs in leave its connection kept that long, as if\n"
+      "lanscry connect had run first.\n";
+  manual.sections = {{"Safety",
+                      {{"",
+                        "The keeper listens on a socket in $XDG_RUNTIME_DIR/lanscry/, or\n"
+                        "~/.lanscry/ where XDG_RUNTIME_DIR is not set, a directory made mode\n"
+                        "0700. A directory or socket that another user owns, or that others may\n"
+                        "enter, is refused and named, never used. The keeper serves only\n"
+                        "processes of its own user (it asks the system who is at the other end\n"
+                        "of each connection), and holds only the live SSH connection: no\n"
+                        "password, passphrase or key is written anywhere, and the password a\n"
+                        "command was given is blanked from the keeper's arguments and\n"
+                        "environment, so ps shows only \"lanscry: keeping the connection to\n"
+                        "user@host:port\".\n",
+                        {}}}}};
+  manual.examples = {
+      {"Keep the connection for a session of questions, then end it:\n",
+       "lanscry connect\nlanscry clients\nlanscry dump ace device -t name ip\nlanscry "
+       "disconnect\n"},
+      {"Keep every login for five minutes after its last use:\n", "export UDM_SSH_KEEP=5m\n"},
+  };
+  return manual;
+}
+
+cli::Manual DisconnectManual() {
+  cli::Manual manual;
+  manual.description =
+      "Ends the kept connection to the configured address (see lanscry\n"
+      "connect), or every kept connection with --all, and says which it\n"
+      "ended. Finding none is not an error.\n";
+  manual.examples = {
+      {"End them all:\n", "lanscry disconnect --all\n"},
+  };
+  return manual;
+}
+
 cli::Manual GenerateFigSpecManual() {
   cli::Manual manual;
   manual.examples = {

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "base/process_image.h"
 #include "config/registry.h"
 #include "db/database.h"
 #include "ssh/tunnel.h"
@@ -34,6 +35,9 @@ struct Program {
   // Set by PreRun; the device's side of mongoClient's connections, whose
   // failures explain the client's.
   std::shared_ptr<ssh::SSHTunnel> tunnel;
+  // The process's arguments and environment as others see them: a keeper
+  // left behind (keep/start.h) overwrites them. Null in tests.
+  ProcessImage* image = nullptr;
 };
 
 }  // namespace cmd

@@ -22,7 +22,9 @@ std::unique_ptr<cli::Command> NewRootCommand(Program& program) {
   root->manual = RootManual();
 
   root->AddChild(NewClientsCommand(program));
+  root->AddChild(NewConnectCommand(program));
   root->AddChild(NewDevicesCommand(program));
+  root->AddChild(NewDisconnectCommand(program));
   root->AddChild(NewDocsCommand(program));
   root->AddChild(NewDumpCommand(program));
   root->AddChild(NewGenerateFigSpecCommand(program));

@@ -44,16 +44,41 @@ DialFailure LibsshFailure(ssh_session session) {
 }  // namespace
 
 Session::~Session() {
-  if (channel_ != nullptr) {
-    ssh_channel_close(channel_);
-    ssh_channel_free(channel_);
+  // Null once LetGo has freed it.
+  if (session_ != nullptr) {
+    if (channel_ != nullptr) {
+      ssh_channel_close(channel_);
+      ssh_channel_free(channel_);
+    }
+    ssh_disconnect(session_);
+    ssh_free(session_);
   }
-  ssh_disconnect(session_);
-  ssh_free(session_);
   struct stat status {};
   if (socket_ >= 0 && ::fstat(socket_, &status) == 0 && status.st_ino == socketInode_) {
     ::close(socket_);
   }
+}
+
+std::unique_ptr<Channel> Session::TakeChannel() {
+  if (channel_ == nullptr) return nullptr;
+  auto channel = std::make_unique<Channel>(session_, channel_);
+  channel_ = nullptr;
+  return channel;
+}
+
+bool Session::Alive() const {
+  return ssh_is_connected(session_) &&
+         (ssh_get_status(session_) & (SSH_CLOSED | SSH_CLOSED_ERROR)) == 0;
+}
+
+void Session::LetGo(std::unique_ptr<Session> session) {
+  // Neither a channel close nor a disconnect may go out: the other
+  // process's copy of the connection carries on. ssh_channel_free would
+  // close an open channel; ssh_free frees the session's channels without a
+  // word. The destructor then closes this process's copy of the socket.
+  session->channel_ = nullptr;
+  ssh_free(session->session_);
+  session->session_ = nullptr;
 }
 
 Dialled Session::Dial(const Endpoint& server, const ClientConfig& config) {

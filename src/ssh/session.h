@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "ssh/channel.h"
 #include "ssh/dial_errors.h"
 #include "ssh/endpoint.h"
 #include "ssh/tunnel.h"
@@ -44,6 +45,21 @@ class Session {
 
   ssh_session session() const { return session_; }
   ssh_channel channel() const { return channel_; }
+
+  // The channel OpenDirectTcpip opened, handed over; null when none is open.
+  std::unique_ptr<Channel> TakeChannel();
+
+  // The socket of the SSH connection, for waiting on it.
+  int fd() const { return socket_; }
+
+  // Whether the SSH connection is up: false once the server has ended it or
+  // it failed.
+  bool Alive() const;
+
+  // For the process that lets another one (its fork) carry on with the
+  // session: frees this process's copy of it and closes its socket, telling
+  // the server nothing.
+  static void LetGo(std::unique_ptr<Session> session);
 
  private:
   explicit Session(ssh_session session) : session_(session) {}

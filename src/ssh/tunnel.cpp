@@ -213,6 +213,21 @@ Status SSHTunnel::Connect() {
   return Status::Ok();
 }
 
+std::unique_ptr<Session> SSHTunnel::TakeReady() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::move(ready_);
+}
+
+void SSHTunnel::GiveReady(std::unique_ptr<Session> session) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ready_ = std::move(session);
+}
+
+bool SSHTunnel::HasReady() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return ready_ != nullptr;
+}
+
 std::optional<Status> SSHTunnel::Failure() {
   std::lock_guard<std::mutex> lock(mutex_);
   return failure_;

@@ -73,6 +73,15 @@ class SSHTunnel : public std::enable_shared_from_this<SSHTunnel> {
   // dial" or "remote dial" line as forward would write it.
   Status Connect();
 
+  // Connect's session, taken out of the tunnel to be kept by another process
+  // (keep/start.h); null when none waits.
+  std::unique_ptr<Session> TakeReady();
+  // Gives back a session TakeReady took: it serves the first accepted
+  // connection, as Connect's would have.
+  void GiveReady(std::unique_ptr<Session> session);
+  // Whether a session from Connect waits for the first connection.
+  bool HasReady();
+
   // The first failure of a forwarded connection since Connect: a later
   // login or channel that failed, or an SSH connection that was lost.
   std::optional<Status> Failure();
