@@ -40,7 +40,7 @@ Status RunConnect(Program& program, std::chrono::seconds keepFor) {
 
 std::unique_ptr<cli::Command> NewConnectCommand(Program& program) {
   auto command = std::make_unique<cli::Command>(
-      "connect", "Log in once and keep the connection for the commands that follow");
+      "connect", "Log in and keep the connection for later commands");
   command->manual = ConnectManual();
   auto keepFor = std::make_shared<std::chrono::seconds>(kDefaultKeep);
   command->AddFlag("for", "", cli::DurationValue(keepFor.get()),

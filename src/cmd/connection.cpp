@@ -46,23 +46,6 @@ std::string ConnectionString(int port) {
   return "mongodb://127.0.0.1:" + std::to_string(port) + ConnectionOptions();
 }
 
-// The database behind a kept connection's socket: its path, escaped as a
-// host of the connection string.
-std::string KeptConnectionString(const std::string& socketPath) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string host;
-  for (unsigned char c : socketPath) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      host += static_cast<char>(c);
-    } else {
-      host += '%';
-      host += kHex[c >> 4];
-      host += kHex[c & 0xf];
-    }
-  }
-  return "mongodb://" + host + ConnectionOptions();
-}
-
 void Log(const Program& program, const std::string& line) {
   if (program.debug) ssh::Logger::Stderr()->Print(line);
 }
@@ -76,7 +59,7 @@ Status ConnectClient(Program& program, const std::string& uri) {
 
 Status UseKept(Program& program, const keep::KeptConnection& kept) {
   Log(program, "using the kept connection to " + kept.target + " at " + kept.socketPath);
-  return ConnectClient(program, KeptConnectionString(kept.socketPath));
+  return ConnectClient(program, KeptConnectionString(kept.socketPath, std::nullopt));
 }
 
 // UDM_SSH_KEEP: how long a login is kept after the command; nullopt when it
@@ -161,6 +144,25 @@ Result<keep::KeptConnection> KeepLogin(Program& program, ssh::SSHTunnel& tunnel,
   Log(program,
       "keeping the connection to " + started.kept->target + " at " + started.kept->socketPath);
   return *started.kept;
+}
+
+std::string KeptConnectionString(const std::string& socketPath,
+                                 std::optional<std::chrono::milliseconds> limit) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string host;
+  for (unsigned char c : socketPath) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      host += static_cast<char>(c);
+    } else {
+      host += '%';
+      host += kHex[c >> 4];
+      host += kHex[c & 0xf];
+    }
+  }
+  if (!limit) return "mongodb://" + host + ConnectionOptions();
+  const std::string ms = std::to_string(limit->count());
+  return "mongodb://" + host + "/?socketTimeoutMS=" + ms + "&connectTimeoutMS=" + ms +
+         "&serverSelectionTimeoutMS=" + ms;
 }
 
 Status Tell(const std::string& line) {

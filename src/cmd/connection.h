@@ -46,6 +46,12 @@ std::string LoginOf(const ssh::SSHTunnel& tunnel);
 Result<keep::KeptConnection> KeepLogin(Program& program, ssh::SSHTunnel& tunnel,
                                        std::chrono::seconds keepFor);
 
+// The database client's connection string for a kept connection's socket
+// (its path escaped as the host); with limit, every wait of the client
+// (connecting, selecting the server, each reply) ends within it.
+std::string KeptConnectionString(const std::string& socketPath,
+                                 std::optional<std::chrono::milliseconds> limit);
+
 // Writes line, what the connection commands have to say (not a result),
 // to standard error.
 Status Tell(const std::string& line);

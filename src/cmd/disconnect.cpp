@@ -31,7 +31,7 @@ Status RunDisconnect(Program& program, bool all) {
 
 std::unique_ptr<cli::Command> NewDisconnectCommand(Program& program) {
   auto command =
-      std::make_unique<cli::Command>("disconnect", "End the kept connection to the device");
+      std::make_unique<cli::Command>("disconnect", "End the kept connection");
   command->manual = DisconnectManual();
   auto all = std::make_shared<bool>(false);
   command->AddFlag("all", "", cli::BoolValue(all.get()), "End every kept connection");

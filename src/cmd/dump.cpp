@@ -3,6 +3,7 @@
 #include "cli/enum_option.h"
 #include "cmd/commands.h"
 #include "cmd/device_command.h"
+#include "cmd/device_completion.h"
 #include "cmd/manual.h"
 #include "cmd/output.h"
 #include "cmd/progress.h"
@@ -154,6 +155,10 @@ std::unique_ptr<cli::Command> NewDumpCommand(Program& program) {
   };
   command->run = [&program, options](cli::Command&, const cli::Args& args) {
     return RunDump(program, *options, args);
+  };
+  command->completeArgs = [&program](cli::Command&, const cli::Args& args,
+                                     const std::string& word) {
+    return CompleteFromDevice(program, args, word);
   };
   TalksToDevice(*command, program);
   return command;

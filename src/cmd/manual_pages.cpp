@@ -228,6 +228,11 @@ cli::Section Environment() {
                 {{"UDM_SSH_PASSWORD"},
                  "The SSH password, when --password is not given; ignored when empty. See "
                  "AUTHENTICATION."},
+                {{"UDM_SSH_KEEP"},
+                 "A duration (90s, 15m, 1h30m): every command that logs in leaves its SSH "
+                 "connection kept that long after its last use, for the commands that follow "
+                 "(see lanscry-connect(1)); 0 keeps it until lanscry disconnect. Unset or "
+                 "empty: nothing is kept unless lanscry connect asks."},
                 {{"SSH_AUTH_SOCK"},
                  "The socket of a running SSH agent, whose keys are offered first when the "
                  "server accepts publickey."},
@@ -235,6 +240,9 @@ cli::Section Environment() {
                  "The directory that holds .ssh: the SSH configuration, the known hosts and "
                  "the identity files. When it is unset or empty, the account's home "
                  "directory."},
+                {{"XDG_RUNTIME_DIR"},
+                 "Where the sockets of kept connections live, in lanscry/ below it; when "
+                 "unset, or not an absolute path, ~/.lanscry/ holds them."},
                 {{"LANSCRY_EAST_ASIAN_WIDTH"},
                  "1: characters of ambiguous width (some Greek, Cyrillic and box-drawing "
                  "characters) take two columns when tables are aligned; any other value: "
@@ -269,6 +277,9 @@ cli::Section Files() {
             {{"~/.ssh/id_ed25519", "~/.ssh/id_ecdsa", "~/.ssh/id_rsa"},
              "The identity files offered when the server accepts publickey, each with "
              "its .pub file, unless ~/.ssh/config names others."},
+            {{"$XDG_RUNTIME_DIR/lanscry/", "~/.lanscry/"},
+             "The sockets of kept connections (lanscry-connect(1)), one per login; the "
+             "directory is made mode 0700, and refused when others may enter it."},
         }},
        {"The .env file",
         "Each line KEY=value (or KEY: value, or export KEY=value) sets the\n"

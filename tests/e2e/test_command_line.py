@@ -19,7 +19,9 @@ ROOT_COMMANDS = """\
 Available Commands:
   clients           Display client devices
   completion        Generate the autocompletion script for the specified shell
+  connect           Log in and keep the connection for later commands
   devices           Display UniFi devices
+  disconnect        End the kept connection
   dump              Export collection to JSON or a table
   generate-fig-spec Generate a fig spec
   help              Help about any command
@@ -225,7 +227,7 @@ def test_version(lanscry, args):
 @pytest.mark.parametrize("word,suggestions", [
     ("pnig", ["ping"]),
     ("Ping", ["ping"]),
-    ("c", ["clients", "completion"]),
+    ("c", ["clients", "completion", "connect"]),
     ("dum", ["dump"]),
     ("xyz", []),
     ("docs2", []),      # hidden commands are never suggested

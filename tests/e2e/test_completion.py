@@ -7,7 +7,9 @@ import pytest
 ROOT_CANDIDATES = [
     ("clients", "Display client devices"),
     ("completion", "Generate the autocompletion script for the specified shell"),
+    ("connect", "Log in and keep the connection for later commands"),
     ("devices", "Display UniFi devices"),
+    ("disconnect", "End the kept connection"),
     ("dump", "Export collection to JSON or a table"),
     ("generate-fig-spec", "Generate a fig spec"),
     ("help", "Help about any command"),
@@ -33,7 +35,7 @@ def test_root_candidates(lanscry):
 
 def test_candidates_without_descriptions(lanscry):
     outcome = lanscry("__completeNoDesc", "d")
-    assert (outcome.out, outcome.err) == ("devices\ndump\n:4\n",
+    assert (outcome.out, outcome.err) == ("devices\ndisconnect\ndump\n:4\n",
                                           ended("ShellCompDirectiveNoFileComp"))
 
 
@@ -179,7 +181,12 @@ def fig_commands(with_options, include_hidden):
         ] + TABLE_OPTIONS)),
         fig_command("completion", "Generate the autocompletion script for the specified shell",
                     subcommands=shells),
+        fig_command("connect", "Log in and keep the connection for later commands", opts([
+            fig_option(["--for"], "How long to keep it after its last use (0: until disconnect)",
+                       arg=("for", "10m"))])),
         fig_command("devices", "Display UniFi devices", opts(TABLE_OPTIONS)),
+        fig_command("disconnect", "End the kept connection", opts([
+            fig_option(["--all"], "End every kept connection")])),
     ]
     if include_hidden:
         commands.append(fig_command("docs", "Generate markdown documentation", opts([
@@ -544,8 +551,10 @@ ROOT_ENVIRONMENT_FILES_EXIT_STATUS = r"""### Environment
 
 * `UDM_SSH_ADDRESS`: The device's address, [user@]host[:port], when --address is not given; ignored when empty. Unset, 192.168.1.1 (user root, port 22).
 * `UDM_SSH_PASSWORD`: The SSH password, when --password is not given; ignored when empty. See AUTHENTICATION.
+* `UDM_SSH_KEEP`: A duration (90s, 15m, 1h30m): every command that logs in leaves its SSH connection kept that long after its last use, for the commands that follow (see lanscry-connect(1)); 0 keeps it until lanscry disconnect. Unset or empty: nothing is kept unless lanscry connect asks.
 * `SSH_AUTH_SOCK`: The socket of a running SSH agent, whose keys are offered first when the server accepts publickey.
 * `HOME`: The directory that holds .ssh: the SSH configuration, the known hosts and the identity files. When it is unset or empty, the account's home directory.
+* `XDG_RUNTIME_DIR`: Where the sockets of kept connections live, in lanscry/ below it; when unset, or not an absolute path, ~/.lanscry/ holds them.
 * `LANSCRY_EAST_ASIAN_WIDTH`: 1: characters of ambiguous width (some Greek, Cyrillic and box-drawing characters) take two columns when tables are aligned; any other value: one. Unset or empty: two in a Japanese, Chinese or Korean locale, one otherwise. East Asian wide characters always take two.
 * `LC_ALL`, `LC_CTYPE`, `LANG`: The first of these that is set and not empty is the locale that LANSCRY_EAST_ASIAN_WIDTH, when unset, goes by: one starting with ja, zh or ko is East Asian.
 * `TMPDIR`: Where a result bound for standard output waits once it no longer fits in 32 MiB of memory, in a file that is removed when the command ends; /tmp when unset or empty. A result bound for an --output file waits next to that file instead.
@@ -557,6 +566,7 @@ ROOT_ENVIRONMENT_FILES_EXIT_STATUS = r"""### Environment
 * `~/.ssh/config`: The Host entries that fill in the address; see AUTHENTICATION.
 * `~/.ssh/known_hosts`: The host keys of the devices you trust; an unknown key accepted at the prompt is added to it.
 * `~/.ssh/id_ed25519`, `~/.ssh/id_ecdsa`, `~/.ssh/id_rsa`: The identity files offered when the server accepts publickey, each with its .pub file, unless ~/.ssh/config names others.
+* `$XDG_RUNTIME_DIR/lanscry/`, `~/.lanscry/`: The sockets of kept connections (lanscry-connect(1)), one per login; the directory is made mode 0700, and refused when others may enter it.
 
 #### The .env file
 
@@ -612,7 +622,9 @@ Tool to query Ubiquiti UniFi Dream Machines
 
 * [lanscry clients](lanscry_clients.md)\t - Display client devices
 * [lanscry completion](lanscry_completion.md)\t - Generate the autocompletion script for the specified shell
+* [lanscry connect](lanscry_connect.md)\t - Log in and keep the connection for later commands
 * [lanscry devices](lanscry_devices.md)\t - Display UniFi devices
+* [lanscry disconnect](lanscry_disconnect.md)\t - End the kept connection
 * [lanscry dump](lanscry_dump.md)\t - Export collection to JSON or a table
 * [lanscry generate-fig-spec](lanscry_generate-fig-spec.md)\t - Generate a fig spec
 * [lanscry list](lanscry_list.md)\t - List databases and their collections
@@ -782,7 +794,7 @@ lanscry completion bash
 PAGES = ["lanscry.md", "lanscry_clients.md", "lanscry_completion.md",
          "lanscry_completion_bash.md", "lanscry_completion_fish.md",
          "lanscry_completion_powershell.md", "lanscry_completion_zsh.md",
-         "lanscry_devices.md", "lanscry_dump.md", "lanscry_generate-fig-spec.md",
+         "lanscry_connect.md", "lanscry_devices.md", "lanscry_disconnect.md", "lanscry_dump.md", "lanscry_generate-fig-spec.md",
          "lanscry_list.md", "lanscry_ping.md"]
 
 

@@ -17,7 +17,8 @@ from conftest import BINARY, require_tool
 MAN_DIR = pathlib.Path(os.environ.get("LANSCRY_MAN_DIR") or
                        pathlib.Path(BINARY).resolve().parents[1] / "tools" / "man")
 
-COMMAND_PAGES = ["lanscry-clients", "lanscry-devices", "lanscry-dump", "lanscry-generate-fig-spec",
+COMMAND_PAGES = ["lanscry-clients", "lanscry-connect", "lanscry-devices", "lanscry-disconnect",
+                 "lanscry-dump", "lanscry-generate-fig-spec",
                  "lanscry-list", "lanscry-ping"]
 PAGES = sorted(["lanscry", "lanscry-completion", "lanscry-completion-bash",
                 "lanscry-completion-fish", "lanscry-completion-powershell",
@@ -140,18 +141,21 @@ def test_lanscry_has_the_sections_of_an_ssh_client():
 def test_lanscry_names_each_variable_file_and_exit_status():
     lines = rendered("lanscry")
     assert terms(section(lines, "ENVIRONMENT"), 7) == [
-        "UDM_SSH_ADDRESS", "UDM_SSH_PASSWORD", "SSH_AUTH_SOCK", "HOME",
-        "LANSCRY_EAST_ASIAN_WIDTH", "LC_ALL, LC_CTYPE, LANG", "TMPDIR", "BASH_COMP_DEBUG_FILE"]
+        "UDM_SSH_ADDRESS", "UDM_SSH_PASSWORD", "UDM_SSH_KEEP", "SSH_AUTH_SOCK", "HOME",
+        "XDG_RUNTIME_DIR", "LANSCRY_EAST_ASIAN_WIDTH", "LC_ALL, LC_CTYPE, LANG", "TMPDIR", "BASH_COMP_DEBUG_FILE"]
     assert terms(section(lines, "FILES"), 7) == [
         ".env", "~/.ssh/config", "~/.ssh/known_hosts",
-        "~/.ssh/id_ed25519, ~/.ssh/id_ecdsa, ~/.ssh/id_rsa"]
+        "~/.ssh/id_ed25519, ~/.ssh/id_ecdsa, ~/.ssh/id_rsa",
+        "$XDG_RUNTIME_DIR/lanscry/, ~/.lanscry/"]
     assert terms(section(lines, "EXIT STATUS"), 7) == ["0", "1", "255"]
     # The password's sources, in the order they are tried.
     assert terms(section(lines, "AUTHENTICATION"), 7) == [
         "--password", "UDM_SSH_PASSWORD", ".env", "the prompt"]
-    see_also = " ".join(text.strip() for text, _ in section(lines, "SEE ALSO") if text.strip())
-    assert see_also == "lanscry-clients(1), lanscry-completion(1), lanscry-devices(1), " \
-        "lanscry-dump(1), lanscry-generate-fig-spec(1), lanscry-list(1), lanscry-ping(1), " \
+    # Joined as words: man justifies the lines with extra blanks.
+    see_also = " ".join(" ".join(text.split()) for text, _ in section(lines, "SEE ALSO")
+                        if text.strip())
+    assert see_also == "lanscry-clients(1), lanscry-completion(1), lanscry-connect(1), " \
+        "lanscry-devices(1), lanscry-disconnect(1), lanscry-dump(1), lanscry-generate-fig-spec(1), lanscry-list(1), lanscry-ping(1), " \
         "ssh(1), ssh_config(5), ssh-keygen(1)"
 
 

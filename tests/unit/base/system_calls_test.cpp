@@ -7,6 +7,8 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -330,6 +332,77 @@ TEST_P(SystemCallPaths, TheCoarseClockMovesOnWithTime) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   // Less a clock tick (4 or 10 ms) it may lag by.
   EXPECT_GE(paths().coarseMonotonicNow() - last, std::chrono::milliseconds(35));
+}
+
+TEST_P(SystemCallPaths, ALocalPeerIsKnownByItsUserId) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  EXPECT_EQ(paths().peerUserId(pair[0]), static_cast<long>(::geteuid()));
+  EXPECT_EQ(paths().peerUserId(pair[1]), static_cast<long>(::geteuid()));
+  ::close(pair[0]);
+  ::close(pair[1]);
+  if (::geteuid() != 0) return;
+  // A peer of another user: a child that takes on user id 65534, then
+  // connects.
+  char directory[] = "/tmp/lanscry-peer-XXXXXX";
+  ASSERT_NE(::mkdtemp(directory), nullptr);
+  ::chmod(directory, 0777);
+  const std::string path = std::string(directory) + "/s";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, path.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::chmod(path.c_str(), 0777);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool connected =
+        ::setuid(65534) == 0 &&
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    char byte;
+    if (connected) (void)::read(fd, &byte, 1);  // until the parent has asked
+    _exit(connected ? 0 : 1);
+  }
+  const int accepted = ::accept(listener, nullptr, nullptr);
+  EXPECT_EQ(paths().peerUserId(accepted), 65534L);
+  ::close(accepted);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ::close(listener);
+  ::unlink(path.c_str());
+  ::rmdir(directory);
+}
+
+TEST_P(SystemCallPaths, APipeNotKeptIsClosedSoItsReaderSeesTheEnd) {
+  int kept[2];
+  int dropped[2];
+  ASSERT_EQ(::pipe(kept), 0);
+  ASSERT_EQ(::pipe(dropped), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::vector<int> keep = {kept[1]};
+    paths().closeDescriptorsExcept(keep);
+    // Only the kept descriptor is left: it is still writable, and the
+    // others (stdin included) are gone.
+    const bool keptOpen = ::write(kept[1], "k", 1) == 1;
+    const bool othersGone = ::fcntl(dropped[1], F_GETFD) < 0 && ::fcntl(0, F_GETFD) < 0 &&
+                            ::fcntl(kept[0], F_GETFD) < 0;
+    _exit(keptOpen && othersGone ? 0 : 1);
+  }
+  ::close(kept[1]);
+  ::close(dropped[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  char byte = 0;
+  EXPECT_EQ(::read(kept[0], &byte, 1), 1);
+  // The child closed its copy of the write end: the reader sees the end.
+  EXPECT_EQ(::read(dropped[0], &byte, 1), 0);
+  ::close(kept[0]);
+  ::close(dropped[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SystemCallPaths, testing::ValuesIn(AllPaths()), PathsName);

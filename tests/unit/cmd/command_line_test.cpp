@@ -210,9 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
     Words, UnknownCommand,
     testing::Values(UnknownCommandCase{"pnig", "\tping\n"}, UnknownCommandCase{"Ping", "\tping\n"},
                     UnknownCommandCase{"xyz", ""}, UnknownCommandCase{"lis", "\tlist\n"},
-                    UnknownCommandCase{"c", "\tclients\n\tcompletion\n"},
+                    UnknownCommandCase{"c", "\tclients\n\tcompletion\n\tconnect\n"},
                     // docs is hidden, help never offered.
-                    UnknownCommandCase{"d", "\tdevices\n\tdump\n"}, UnknownCommandCase{"hepl", ""},
+                    UnknownCommandCase{"d", "\tdevices\n\tdisconnect\n\tdump\n"},
+                    UnknownCommandCase{"hepl", ""},
                     // Distance 2 and 1, shown in name order.
                     UnknownCommandCase{"ling", "\tlist\n\tping\n"},
                     // Distance 3 from dump, and no name starts with it.
