@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <list>
 #include <optional>
 #include <vector>
@@ -30,6 +31,9 @@ constexpr std::size_t kMostHeld = 4 << 20;
 constexpr std::size_t kMostIdleChannels = 2;
 // How long the device's database has to answer a greeting.
 constexpr auto kGreetingLimit = std::chrono::seconds(10);
+// Longer is kept as long as this: a century, far below where the clock's
+// nanoseconds would overflow.
+constexpr std::chrono::seconds kLongestKeep = std::chrono::hours(24 * 366 * 100);
 // How often, at the least, the keeper looks at the time and at its socket.
 constexpr int kLongestWaitMs = 1000;
 
@@ -87,7 +91,7 @@ class Keeper {
   Keeper(std::unique_ptr<ssh::Session> session, int listener, const KeeperSettings& settings,
          int stop)
       : session_(std::move(session)), listener_(listener), settings_(settings), stop_(stop) {
-    keepFor_ = settings.keepFor;
+    keepFor_ = std::min(settings.keepFor, kLongestKeep);
     socketInode_ = InodeOf(settings.socketPath);
     Spare first;
     first.channel = session_->TakeChannel();
@@ -202,7 +206,7 @@ class Keeper {
   ControlAnswer Act(const ControlRequest& request) {
     switch (request.verb) {
       case ControlRequest::Verb::kExtend:
-        keepFor_ = std::chrono::seconds(request.seconds);
+        keepFor_ = std::min(std::chrono::seconds(request.seconds), kLongestKeep);
         lastUse_ = Clock::now();
         break;
       case ControlRequest::Verb::kEnd:
