@@ -90,6 +90,9 @@ Result<std::optional<KeptConnection>> Publish(const std::string& fresh, const st
   std::sort(kept.begin(), kept.end());
   system_calls::CloseDescriptorsExcept(kept);
   (void)!::chdir("/");
+  // Listening again makes the keeper the one the system names to whoever
+  // connects (SO_PEERCRED): it was this process's parent that began.
+  (void)::listen(listener, SOMAXCONN);
   if (forgetSecrets) forgetSecrets();
   if (image != nullptr) image->Retitle("lanscry: keeping the connection to " + settings.target);
   sigset_t none;
