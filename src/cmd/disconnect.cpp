@@ -30,8 +30,7 @@ Status RunDisconnect(Program& program, bool all) {
 }  // namespace
 
 std::unique_ptr<cli::Command> NewDisconnectCommand(Program& program) {
-  auto command =
-      std::make_unique<cli::Command>("disconnect", "End the kept connection");
+  auto command = std::make_unique<cli::Command>("disconnect", "End the kept connection");
   command->manual = DisconnectManual();
   auto all = std::make_shared<bool>(false);
   command->AddFlag("all", "", cli::BoolValue(all.get()), "End every kept connection");

@@ -8,7 +8,8 @@ namespace {
 using Verb = ControlRequest::Verb;
 
 TEST(ControlRequest, LinesAsTheKeeperReadsThem) {
-  EXPECT_EQ(FormatRequest({Verb::kProbe, "root@10.0.0.1:22", 0}), "LSKP/1 probe root@10.0.0.1:22\n");
+  EXPECT_EQ(FormatRequest({Verb::kProbe, "root@10.0.0.1:22", 0}),
+            "LSKP/1 probe root@10.0.0.1:22\n");
   EXPECT_EQ(FormatRequest({Verb::kExtend, "root@[::1]:2222", 600}),
             "LSKP/1 extend root@[::1]:2222 600\n");
   EXPECT_EQ(FormatRequest({Verb::kEnd, "a@b:1", 0}), "LSKP/1 end a@b:1\n");
@@ -44,9 +45,8 @@ TEST(ControlRequest, ReadBackAsWritten) {
 TEST(ControlRequest, RefusesWhatItDoesNotKnow) {
   for (const char* line :
        {"", "LSKP/1", "LSKP/1 probe", "LSKP/2 probe u@h:1", "LSKP/1 probe u@h:1 extra",
-        "LSKP/1 extend u@h:1", "LSKP/1 extend u@h:1 -5", "LSKP/1 extend u@h:1 5m",
-        "LSKP/1 end", "LSKP/1 end-any now", "LSKP/1 stop u@h:1", "LSKP/1 probe  u@h:1",
-        "lskp/1 probe u@h:1"}) {
+        "LSKP/1 extend u@h:1", "LSKP/1 extend u@h:1 -5", "LSKP/1 extend u@h:1 5m", "LSKP/1 end",
+        "LSKP/1 end-any now", "LSKP/1 stop u@h:1", "LSKP/1 probe  u@h:1", "lskp/1 probe u@h:1"}) {
     EXPECT_FALSE(ParseRequest(line).has_value()) << line;
   }
 }

@@ -97,8 +97,7 @@ TEST_F(KeepPlace, SocketNamesAreAFixedLengthDigestOfTheLogin) {
   Result<std::string> other = SocketPath("/run/user/0/lanscry", "admin@192.168.1.1:22");
   Result<std::string> again = SocketPath("/run/user/0/lanscry", "root@192.168.1.1:22");
   const std::string longAddress(2000, 'h');
-  Result<std::string> longest =
-      SocketPath("/run/user/0/lanscry", "root@" + longAddress + ":22");
+  Result<std::string> longest = SocketPath("/run/user/0/lanscry", "root@" + longAddress + ":22");
   ASSERT_TRUE(one.ok() && other.ok() && again.ok() && longest.ok());
   EXPECT_EQ(one.value(), again.value());
   EXPECT_NE(one.value(), other.value());

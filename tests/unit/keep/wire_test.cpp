@@ -76,8 +76,7 @@ TEST(ReadHeader, WaitsForSixteenBytesAndRefusesImpossibleLengths) {
 
 TEST(Handshake, TheClientsOpeningQueryIsAnsweredHere) {
   EXPECT_TRUE(IsPlainHandshake(Query("admin.$cmd", IsMaster())));
-  EXPECT_TRUE(
-      IsPlainHandshake(Query("admin.$cmd", Bson(BCON_NEW("ismaster", BCON_INT32(1))))));
+  EXPECT_TRUE(IsPlainHandshake(Query("admin.$cmd", Bson(BCON_NEW("ismaster", BCON_INT32(1))))));
   // The keeper's own greeting is one too.
   EXPECT_TRUE(IsPlainHandshake(GreetingRequest(3)));
 }
@@ -88,10 +87,10 @@ TEST(Handshake, WhatAsksForMoreGoesToTheDevice) {
       Query("admin.$cmd", Bson(BCON_NEW("ping", BCON_INT32(1)))),
       Query("admin.$cmd",
             Bson(BCON_NEW("isMaster", BCON_INT32(1), "saslSupportedMechs", BCON_UTF8("a.b")))),
-      Query("admin.$cmd", Bson(BCON_NEW("isMaster", BCON_INT32(1), "speculativeAuthenticate",
-                                        "{", "x", BCON_INT32(1), "}"))),
-      Query("admin.$cmd", Bson(BCON_NEW("isMaster", BCON_INT32(1), "loadBalanced",
-                                        BCON_BOOL(true)))),
+      Query("admin.$cmd", Bson(BCON_NEW("isMaster", BCON_INT32(1), "speculativeAuthenticate", "{",
+                                        "x", BCON_INT32(1), "}"))),
+      Query("admin.$cmd",
+            Bson(BCON_NEW("isMaster", BCON_INT32(1), "loadBalanced", BCON_BOOL(true)))),
       Query("ace.$cmd", IsMaster()),
       Query("admin.$cmd", IsMaster(), 4 | 64),  // exhaust
       Message(2013, 0),
@@ -104,8 +103,8 @@ TEST(Handshake, WhatAsksForMoreGoesToTheDevice) {
 }
 
 TEST(Handshake, TheReplyAnswersTheRequestWithTheDevicesHello) {
-  const std::string hello = Bson(BCON_NEW("ismaster", BCON_BOOL(true), "maxWireVersion",
-                                          BCON_INT32(8), "ok", BCON_DOUBLE(1)));
+  const std::string hello = Bson(
+      BCON_NEW("ismaster", BCON_BOOL(true), "maxWireVersion", BCON_INT32(8), "ok", BCON_DOUBLE(1)));
   const std::string reply = HandshakeReply(1234, hello);
   std::optional<MessageHeader> header = ReadHeader(reply);
   ASSERT_TRUE(header);
@@ -159,15 +158,17 @@ INSTANTIATE_TEST_SUITE_P(
     Conversations, TurnsAfter,
     testing::Values(
         Conversation{"Nothing", {}, true},
-        Conversation{"ACommandAndItsReply", {{true, Message(2013, 0)}, {false, Message(2013, 0)}},
-                     true},
+        Conversation{
+            "ACommandAndItsReply", {{true, Message(2013, 0)}, {false, Message(2013, 0)}}, true},
         Conversation{"AReplyStillOwed", {{true, Message(2013, 0)}}, false},
-        Conversation{"TwoAskedOneAnswered",
-                     {{true, Message(2013, 0)}, {true, Message(2013, 0)}, {false, Message(2013, 0)}},
-                     false},
+        Conversation{
+            "TwoAskedOneAnswered",
+            {{true, Message(2013, 0)}, {true, Message(2013, 0)}, {false, Message(2013, 0)}},
+            false},
         Conversation{"ARequestThatWantsNoReply", {{true, Message(2013, kMoreToCome)}}, true},
         Conversation{"AReplyWithMoreToCome",
-                     {{true, Message(2013, 0)}, {false, Message(2013, kMoreToCome)}}, false},
+                     {{true, Message(2013, 0)}, {false, Message(2013, kMoreToCome)}},
+                     false},
         Conversation{"MoreToComeThenTheLast",
                      {{true, Message(2013, 0)},
                       {false, Message(2013, kMoreToCome)},
@@ -182,15 +183,16 @@ INSTANTIATE_TEST_SUITE_P(
                      true},
         Conversation{"ARequestCutShort", {{true, Message(2013, 0).substr(0, 30)}}, false},
         Conversation{"AReplyCutShort",
-                     {{true, Message(2013, 0)}, {false, Message(2013, 0).substr(0, 17)}}, false},
-        Conversation{"ACompressedMessage",
-                     {{true, Message(2012, 0)}, {false, Message(2013, 0)}}, false},
-        Conversation{"AnExhaustQuery", {{true, Message(2004, 64)}, {false, Message(1, 0)}},
-                     false}),
+                     {{true, Message(2013, 0)}, {false, Message(2013, 0).substr(0, 17)}},
+                     false},
+        Conversation{
+            "ACompressedMessage", {{true, Message(2012, 0)}, {false, Message(2013, 0)}}, false},
+        Conversation{"AnExhaustQuery", {{true, Message(2004, 64)}, {false, Message(1, 0)}}, false}),
     [](const testing::TestParamInfo<Conversation>& info) { return info.param.name; });
 
 TEST(Turns, FollowMessagesSplitAnywhere) {
-  std::string stream = Message(2013, 0, 100) + Message(2013, kMoreToCome, 21) + Message(2013, 0, 64);
+  std::string stream =
+      Message(2013, 0, 100) + Message(2013, kMoreToCome, 21) + Message(2013, 0, 64);
   std::string replies = Message(2013, 0, 1000) + Message(2013, 0, 20);
   for (std::size_t cut = 1; cut < 25; ++cut) {
     Turns turns;
