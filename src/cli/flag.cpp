@@ -102,6 +102,9 @@ class OptionalDurationValue : public FlagValue {
   }
   std::string Text() const override { return *target_ ? FormatDuration(**target_) : ""; }
   std::string TypeName() const override { return "duration"; }
+  bool DefaultIsZero(const std::string& defaultText) const override {
+    return defaultText.empty() || defaultText == "0";
+  }
 
  private:
   std::optional<std::chrono::seconds>* target_;

@@ -46,6 +46,9 @@ class ColumnListValue : public cli::FlagValue {
     return joined;
   }
   std::string TypeName() const override { return "strings"; }
+  // Help's default is the text when the flag was defined, whatever the
+  // command line set since.
+  bool DefaultIsZero(const std::string& defaultText) const override { return defaultText.empty(); }
 
  private:
   // The device is asked for the columns by name: it refuses names that

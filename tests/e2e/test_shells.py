@@ -50,6 +50,8 @@ def bash_complete(shell_env, workdir, *words):
     (["lanscry", "clients", "--o"], "--output|"),
     (["lanscry", "dump", "-o", ""], "|"),      # nothing offered: bash's own file names
     (["lanscry", "completion", "z"], "zsh|"),
+    # A flag's value: the last name of a column list.
+    (["lanscry", "clients", "--columns", "+last_seen,o"], "+last_seen,oui|"),
 ])
 def test_bash_function(shell_env, workdir, words, expected):
     assert bash_complete(shell_env, workdir, *words) == expected
@@ -152,7 +154,10 @@ def test_interactive_completion(terminal, shell, setup):
     assert terminal.wait_for("READY>")
     for typed, expected in [("lanscry cl", "READY> lanscry clients #"),
                             ("lanscry clients --o", "READY> lanscry clients --output #"),
-                            ("lanscry dump -o rep", "READY> lanscry dump -o report-file.txt #")]:
+                            ("lanscry dump -o rep", "READY> lanscry dump -o report-file.txt #"),
+                            # No space after a column name: another may follow.
+                            ("lanscry devices --columns name,upt",
+                             "READY> lanscry devices --columns name,uptime#")]:
         ok, screen = complete_interactively(terminal, typed, expected)
         assert ok, f"{shell}: {typed!r} did not complete to {expected!r}:\n{screen}"
 
@@ -163,6 +168,7 @@ def test_interactive_completion(terminal, shell, setup):
     ("lanscry cl", ["clients\tDisplay client devices"]),
     ("lanscry clients --o", ["--output\tWrite to file instead of stdout"]),
     ("lanscry dump -o rep", ["report-file.txt"]),
+    ("lanscry devices --columns +mo", ["+model\tits model code, such as U6LR or USW24P"]),
 ])
 def test_fish(shell_env, workdir, line, expected):
     require_tool("fish")
