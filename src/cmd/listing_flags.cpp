@@ -84,7 +84,7 @@ std::string ColumnsUsage(std::span<const RecordField> fields) {
       "A list starting with + adds to " +
       Joined(ListingColumns(), ",") + ".\n";
   std::string line = "Common fields:";
-  const auto defaults = ListingColumns();
+  const auto& defaults = ListingColumns();
   std::vector<std::string_view> others;
   for (const RecordField& field : fields) {
     if (std::find(defaults.begin(), defaults.end(), field.name) == defaults.end()) {
