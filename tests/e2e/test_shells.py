@@ -58,8 +58,11 @@ def test_bash_function(shell_env, workdir, words, expected):
 
 
 def test_bash_shows_descriptions_when_several_match(shell_env, workdir):
+    # Each value padded to the longest (disconnect), then two blanks.
     assert bash_complete(shell_env, workdir, "lanscry", "d") == (
-        "devices  (Display UniFi devices)|dump     (Export collection to JSON or a table)|")
+        "devices     (Display UniFi devices)|"
+        "disconnect  (End the kept connection)|"
+        "dump        (Export collection to JSON or a table)|")
 
 
 def test_bash_registration(shell_env, workdir):
