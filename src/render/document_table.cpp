@@ -141,6 +141,11 @@ DocumentTable::DocumentTable(const std::vector<Document>& documents,
 void DocumentTable::SetCellForms(std::vector<CellForm> forms) {
   forms_ = std::move(forms);
   forms_.resize(columns_, CellForm::Stored);
+  // All stored: rows take the path they take without forms.
+  if (std::all_of(forms_.begin(), forms_.end(),
+                  [](CellForm form) { return form == CellForm::Stored; })) {
+    forms_.clear();
+  }
 }
 
 TableCell DocumentTable::Measure(std::string_view text) const {
