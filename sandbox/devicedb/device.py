@@ -35,6 +35,19 @@ MAX_RECORDED = 10000
 _CANONICAL = json_util.JSONOptions(json_mode=json_util.JSONMode.CANONICAL)
 
 
+def _in_utc(value):
+    """A query's dates as the stored documents hold them, in UTC with the
+    zone attached: requests are decoded without one, and Python refuses to
+    compare the two kinds."""
+    if isinstance(value, datetime.datetime) and value.tzinfo is None:
+        return value.replace(tzinfo=datetime.timezone.utc)
+    if isinstance(value, dict):
+        return type(value)((key, _in_utc(item)) for key, item in value.items())
+    if isinstance(value, list):
+        return [_in_utc(item) for item in value]
+    return value
+
+
 class Connection:
     """Per-connection facts the commands need."""
 
@@ -169,6 +182,7 @@ class Device:
         return self._cursor_reply(ns, docs, wanted, single, "firstBatch")
 
     def _query(self, coll, cmd, flt):
+        flt = _in_utc(flt)
         options = {k: cmd.get(k) for k in ("sort", "projection", "skip")}
         keep = projection_mod.top_level_fields(options["projection"])
         try:

@@ -21,12 +21,6 @@ using Args = std::vector<std::string>;
 // Handlers get the command being run and its positional arguments.
 using Handler = std::function<Status(Command&, const Args&)>;
 
-// Candidates offered for the word being completed, and the directive bits
-// that tell the shell what to do with them.
-struct Completions {
-  std::vector<std::string> candidates;  // "value" or "value\tdescription"
-  unsigned directive = 0;
-};
 using Completer = std::function<Completions(Command&, const Args&, const std::string&)>;
 
 class Command {

@@ -91,15 +91,16 @@ CompletionAnswer Complete(Command& root, const Args& words) {
   FlagValueContext context = FindFlagValueContext(found.args, word);
   if (command.disableFlagParsing) context = FlagValueContext{"", found.args, false};
   bool isFlagValue = !context.flagName.empty();
+  Flag* valueFlag = nullptr;
   if (isFlagValue) {
-    Flag* flag = FindFlagByWord(command, context.flagName);
-    if (!flag) {
+    valueFlag = FindFlagByWord(command, context.flagName);
+    if (!valueFlag) {
       answer.error =
           "Subcommand '" + command.Name() + "' does not support flag '" + context.flagName + "'";
       return answer;
     }
     // A bool flag before the word takes no value: the word stands alone.
-    if (!context.withEquals && !flag->noOptDefault.empty()) {
+    if (!context.withEquals && !valueFlag->noOptDefault.empty()) {
       context = FlagValueContext{"", found.args, false};
       isFlagValue = false;
     }
@@ -114,7 +115,14 @@ CompletionAnswer Complete(Command& root, const Args& words) {
     }
     positional = std::move(parsed).value();
   }
-  if (isFlagValue) return answer;  // no flag of this program offers values
+  if (isFlagValue) {
+    if (valueFlag->completeValue) {
+      // The value typed so far: in "--name=value" what follows the "=".
+      const std::string typed = context.withEquals ? word.substr(word.find('=') + 1) : word;
+      answer.completions = valueFlag->completeValue(typed);
+    }
+    return answer;
+  }
 
   Completions& result = answer.completions;
   if (!word.empty() && word[0] == '-' && word.find('=') == std::string::npos) {

@@ -91,6 +91,25 @@ class DurationFlagValue : public FlagValue {
   std::chrono::seconds* target_;
 };
 
+class OptionalDurationValue : public FlagValue {
+ public:
+  explicit OptionalDurationValue(std::optional<std::chrono::seconds>* target) : target_(target) {}
+  Status Set(std::string_view text) override {
+    Result<std::chrono::seconds> parsed = ParseDuration(text);
+    if (!parsed.ok()) return Status::UsageError(parsed.status().message());
+    *target_ = parsed.value();
+    return Status::Ok();
+  }
+  std::string Text() const override { return *target_ ? FormatDuration(**target_) : ""; }
+  std::string TypeName() const override { return "duration"; }
+  bool DefaultIsZero(const std::string& defaultText) const override {
+    return defaultText.empty() || defaultText == "0";
+  }
+
+ private:
+  std::optional<std::chrono::seconds>* target_;
+};
+
 }  // namespace
 
 bool FlagValue::DefaultIsZero(const std::string&) const {
@@ -112,6 +131,10 @@ std::unique_ptr<FlagValue> CountValue(std::uint64_t* target) {
 
 std::unique_ptr<FlagValue> DurationValue(std::chrono::seconds* target) {
   return std::make_unique<DurationFlagValue>(target);
+}
+
+std::unique_ptr<FlagValue> DurationValue(std::optional<std::chrono::seconds>* target) {
+  return std::make_unique<OptionalDurationValue>(target);
 }
 
 std::unique_ptr<FlagValue> BoolValue(bool* target) {

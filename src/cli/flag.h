@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,16 @@
 #include "cli/manual.h"
 
 namespace cli {
+
+// Candidates offered for the word being completed, and the directive bits
+// that tell the shell what to do with them.
+struct Completions {
+  std::vector<std::string> candidates;  // "value" or "value\tdescription"
+  unsigned directive = 0;
+};
+
+// Offers values for a flag, given the part of its value typed so far.
+using ValueCompleter = std::function<Completions(const std::string& typed)>;
 
 // The value behind a flag: parses the text given on the command line and
 // shows its current text form.
@@ -45,6 +57,11 @@ std::unique_ptr<FlagValue> CountValue(std::uint64_t* target);
 // "15m", "1h30m"), shown as type "duration".
 std::unique_ptr<FlagValue> DurationValue(std::chrono::seconds* target);
 
+// A duration kept in target, unset until given: ParseDuration's grammar
+// (base/duration.h), shown as type "duration"; its text form is empty while
+// unset, else FormatDuration's.
+std::unique_ptr<FlagValue> DurationValue(std::optional<std::chrono::seconds>* target);
+
 // A boolean value that accepts 1, t, T, TRUE, true, True and their
 // opposites 0, f, F, FALSE, false, False.
 std::unique_ptr<FlagValue> BoolValue(bool* target);
@@ -63,6 +80,8 @@ struct Flag {
   // The values the flag takes, each with its meaning, for the reference
   // pages; help lists none of them.
   Definitions values;
+  // Offers values when the flag's value is being completed; empty: none.
+  ValueCompleter completeValue;
 };
 
 // Sorts flags by name, in byte order.

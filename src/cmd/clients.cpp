@@ -2,8 +2,8 @@
 #include "cmd/commands.h"
 #include "cmd/device_command.h"
 #include "cmd/listing.h"
+#include "cmd/listing_flags.h"
 #include "cmd/manual.h"
-#include "cmd/table_flags.h"
 
 namespace cmd {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 struct ClientsOptions {
   bool fixedOnly = false;    // --fixed
   bool dynamicOnly = false;  // --dynamic
-  TableOptions table;
+  ListingOptions listing;
 };
 
 }  // namespace
@@ -25,9 +25,9 @@ std::unique_ptr<cli::Command> NewClientsCommand(Program& program) {
                    "Only show clients with fixed ip");
   command->AddFlag("dynamic", "d", cli::BoolValue(&options->dynamicOnly),
                    "Only show clients without fixed ip");
-  AddTableFlags(*command, options->table);
+  AddListingFlags(*command, options->listing, ClientFields(), "clients");
   command->run = [&program, options](cli::Command&, const cli::Args&) {
-    return RunListing(program, Listing{"user", "fixed_ip"}, options->table,
+    return RunListing(program, Listing{"user", "fixed_ip", ClientFields()}, options->listing,
                       ClientsFilter(options->fixedOnly, options->dynamicOnly));
   };
   TalksToDevice(*command, program);

@@ -1,5 +1,8 @@
 // The prose of lanscry's reference pages: lanscry(1), which says how the
 // program reaches the device and logs in, and a page per command.
+#include <string>
+#include <string_view>
+
 #include "cmd/manual.h"
 
 namespace cmd {
@@ -396,6 +399,65 @@ constexpr const char* kDumpOutput =
     "to 32 MiB waits in memory, the rest in a temporary file until the whole\n"
     "result is in.\n";
 
+// What --columns, --seen-within and --raw do, for clients and for devices.
+
+constexpr const char* kClientColumns =
+    "--columns chooses the columns, in the order given: field names, or\n"
+    "dotted paths into nested documents. A list that starts with + adds to\n"
+    "the four defaults: --columns +last_seen,oui. Given again, --columns\n"
+    "replaces the list, unless the new list starts with +. The fields listed\n"
+    "under --columns are those the controller commonly keeps; any other can\n"
+    "be named too. The device sends only the fields shown and fixed_ip.\n";
+
+constexpr const char* kClientTimes =
+    "In the tables for people (--render table, html and md), first_seen,\n"
+    "last_seen, assoc_time and latest_assoc_time, which hold whole seconds\n"
+    "since 1970, show as the local date and time, 2026-12-17 21:04, in this\n"
+    "machine's time zone (TZ, else the system's). CSV writes them in ISO\n"
+    "8601 with the offset from UTC, 2026-12-17T21:04:05+01:00, which\n"
+    "spreadsheets read. JSON and JSON Lines keep the stored numbers, and\n"
+    "--raw keeps them in every form. A value that is not a whole number of\n"
+    "seconds shows as stored, and so does every other field.\n";
+
+constexpr const char* kDeviceColumns =
+    "--columns chooses the columns, in the order given: field names, or\n"
+    "dotted paths into nested documents (config_network.ip). A list that\n"
+    "starts with + adds to the four defaults: --columns +model,uptime. Given\n"
+    "again, --columns replaces the list, unless the new list starts with +.\n"
+    "The fields listed under --columns are those the controller commonly\n"
+    "keeps; any other can be named too. The device sends only the fields\n"
+    "shown and ip.\n";
+
+constexpr const char* kDeviceTimes =
+    "In the tables for people (--render table, html and md), last_seen,\n"
+    "which holds whole seconds since 1970, shows as the local date and time,\n"
+    "2026-12-17 21:04, in this machine's time zone (TZ, else the system's),\n"
+    "and uptime, whole seconds, as days, hours and minutes, 3d 4h 12m. CSV\n"
+    "writes last_seen in ISO 8601 with the offset from UTC,\n"
+    "2026-12-17T21:04:05+01:00, which spreadsheets read, and uptime in\n"
+    "seconds. JSON and JSON Lines keep the stored numbers, and --raw keeps\n"
+    "them in every form. A value that is not a whole number of seconds shows\n"
+    "as stored, and so does every other field.\n";
+
+// The grammar of DURATION and what "now" is; records names what is shown,
+// between is a paragraph of its own to go between the two.
+std::string SeenWithin(std::string_view records, std::string_view between) {
+  return "--seen-within DURATION shows only the " + std::string(records) +
+         " whose last_seen is at\n"
+         "or after now less DURATION; the device does the filtering. A duration\n"
+         "is a whole number and a unit, s (seconds), m (minutes), h (hours), d\n"
+         "(days) or w (weeks): 90s, 15m, 1h, 7d, 2w. Units go together from the\n"
+         "largest down, each once: 1h30m. 0 alone is no time at all. Anything\n"
+         "else (empty, negative, a fraction, a missing or unknown unit) is a\n"
+         "mistake on the command line, named with the flag, with exit status 1\n"
+         "before any connection.\n"
+         "\n" +
+         std::string(between) +
+         "Now is this machine's clock, while the device writes last_seen by its\n"
+         "own: when the two differ, the answer is off by as much, and a device\n"
+         "whose clock is far off gives a wrong one.\n";
+}
+
 }  // namespace
 
 cli::Manual RootManual() {
@@ -420,11 +482,23 @@ cli::Manual ClientsManual() {
       "true), --dynamic only the others; with both, --dynamic wins.\n"
       "\n" +
       std::string(kTableNotes);
+  manual.sections = {
+      {"Columns", {{"", kClientColumns, {}}}},
+      {"Times", {{"", kClientTimes, {}}}},
+      {"Seen within",
+       {{"",
+         SeenWithin("clients", "It goes with --fixed and --dynamic: a client must pass both.\n\n"),
+         {}}}},
+  };
   manual.examples = {
       {"The clients with a fixed address, as CSV, into a file:\n",
        "lanscry clients --fixed --render csv -o fixed.csv\n"},
       {"The others, in a table with rounded corners:\n",
        "lanscry clients --dynamic --style rounded\n"},
+      {"The clients seen in the last hour, with when and who made them:\n",
+       "lanscry clients --seen-within 1h --columns +last_seen,oui\n"},
+      {"When each client was first and last seen, as CSV:\n",
+       "lanscry clients --columns name,mac,first_seen,last_seen --render csv\n"},
   };
   return manual;
 }
@@ -439,10 +513,20 @@ cli::Manual DevicesManual() {
       "fields.\n"
       "\n" +
       std::string(kTableNotes);
+  manual.sections = {
+      {"Columns", {{"", kDeviceColumns, {}}}},
+      {"Times and durations", {{"", kDeviceTimes, {}}}},
+      {"Seen within", {{"", SeenWithin("devices", ""), {}}}},
+  };
   manual.examples = {
       {"The devices in a table with rounded corners:\n", "lanscry devices --style rounded\n"},
       {"The same rows as one JSON array, for a script:\n",
        "lanscry devices --render json > devices.json\n"},
+      {"Model, firmware, state and uptime of each device:\n",
+       "lanscry devices --columns name,ip,model,version,state,uptime\n"},
+      {"The devices heard from in the last ten minutes, and how each gets\n"
+       "its address:\n",
+       "lanscry devices --seen-within 10m --columns name,ip,config_network.type\n"},
   };
   return manual;
 }
@@ -465,9 +549,11 @@ cli::Manual DumpManual() {
       {"The first ten devices by firmware version, three fields of each:\n",
        "lanscry dump ace device --sort '{\"version\": 1}' --limit 10 \\\n"
        "    --fields name,version,ip\n"},
-      {"Hourly statistics since a date, as JSON Lines:\n",
+      {"Hourly statistics since a date, as JSON Lines. Their time is a\n"
+       "number, milliseconds since 1970; datetime holds the same moment as\n"
+       "a date:\n",
        "lanscry dump ace_stat stat_hourly --lines \\\n"
-       "    --filter '{\"time\": {\"$gte\": {\"$date\": \"2026-12-15T00:00:00Z\"}}}'\n"},
+       "    --filter '{\"datetime\": {\"$gte\": {\"$date\": \"2026-12-15T00:00:00Z\"}}}'\n"},
       {"One document, exactly as stored:\n",
        "lanscry dump ace user --ejson canonical \\\n"
        "    --filter '{\"_id\": {\"$oid\": \"6577f0c2a1b2c3d4e5f60718\"}}'\n"},

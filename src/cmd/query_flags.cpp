@@ -102,6 +102,26 @@ db::BsonDocument FieldsProjection(const std::vector<std::string>& fields) {
   return projection;
 }
 
+db::BsonDocument PathsProjection(const std::vector<std::string>& paths) {
+  const auto leadsTo = [](const std::string& from, const std::string& to) {
+    return to.size() > from.size() && to.starts_with(from) && to[from.size()] == '.';
+  };
+  std::vector<std::string> kept;
+  for (const std::string& path : paths) {
+    const bool covered = std::any_of(
+        paths.begin(), paths.end(), [&](const std::string& other) { return leadsTo(other, path); });
+    if (!covered && std::find(kept.begin(), kept.end(), path) == kept.end()) kept.push_back(path);
+  }
+  db::BsonDocument projection;
+  bool idNamed = false;
+  for (const std::string& path : kept) {
+    bson_append_int32(projection.get(), path.data(), static_cast<int>(path.size()), 1);
+    idNamed = idNamed || path == "_id" || path.starts_with("_id.");
+  }
+  if (!idNamed) BSON_APPEND_INT32(projection.get(), "_id", 0);
+  return projection;
+}
+
 std::optional<db::BsonDocument> ColumnsProjection(const std::vector<std::string>& columns) {
   if (!std::all_of(columns.begin(), columns.end(), PlainFieldName)) return std::nullopt;
   return FieldsProjection(columns);

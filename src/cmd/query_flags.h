@@ -33,6 +33,12 @@ db::FindQuery QueryFor(const QueryOptions& options);
 // named: the server sends _id unless told not to.
 db::BsonDocument FieldsProjection(const std::vector<std::string>& fields);
 
+// {path: 1, ...} for each path named once (a field name, or a dotted path
+// into nested documents), less those that another path named leads to ("a.b"
+// when "a" is named: the server refuses the pair), and "_id": 0 unless a
+// path starts at _id. For plain field names the same as FieldsProjection.
+db::BsonDocument PathsProjection(const std::vector<std::string>& paths);
+
 // The projection that asks for just these table columns, or none when a
 // column is not a plain field name: the server reads "a.b" as a path into
 // a nested document and refuses "$" names, where a table column names a

@@ -1,5 +1,6 @@
 #include "cmd/table_result.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "cmd/output.h"
@@ -13,6 +14,38 @@
 namespace cmd {
 namespace {
 
+// The value a dotted path leads to, each step a member of the map the step
+// before reached; null when a step is missing or meets anything but a map.
+const db::Document* AtPath(const db::Document& document, const std::string& path) {
+  const db::Document* at = &document;
+  std::size_t start = 0;
+  while (true) {
+    if (!at->is_object()) return nullptr;
+    const std::size_t point = path.find('.', start);
+    const auto found = at->find(path.substr(start, point - start));
+    if (found == at->end()) return nullptr;
+    at = &*found;
+    if (point == std::string::npos) return at;
+    start = point + 1;
+  }
+}
+
+// The document's values at the columns' paths, each under its column's
+// name, so that the rows read them as top-level fields.
+db::Document ValuesAtPaths(const db::Document& document, const std::vector<std::string>& columns) {
+  db::Document row = db::Document::object();
+  for (const std::string& column : columns) {
+    if (const db::Document* value = AtPath(document, column)) row[column] = *value;
+  }
+  return row;
+}
+
+bool AnyDottedPath(const TableRequest& request) {
+  return request.dottedPaths &&
+         std::any_of(request.fields.begin(), request.fields.end(),
+                     [](const std::string& field) { return field.find('.') != std::string::npos; });
+}
+
 // Rows of either kind (a DocumentTable or JsonRows), filled from the
 // query's documents as they arrive, with the order of their addresses
 // when asked.
@@ -21,6 +54,7 @@ Status FillRows(const Program& program, const std::string& database, const std::
                 const db::FindQuery& query, const TableRequest& request, Rows& rows) {
   std::optional<db::AddressOrder> order;
   if (request.orderBy) order.emplace(*request.orderBy);
+  const bool paths = AnyDottedPath(request);
   Status retrieved = Status::Ok();
   {
     Progress progress = FindProgress(!program.debug, database, collection);
@@ -28,6 +62,7 @@ Status FillRows(const Program& program, const std::string& database, const std::
         database, collection, query,
         [&](db::Document&& document) {
           if (order) order->Add(document);
+          if (paths) return rows.AddRow(ValuesAtPaths(document, request.fields));
           return rows.AddRow(document);
         },
         [&progress](std::size_t bytes) { progress.Arrived(bytes); });
@@ -62,6 +97,7 @@ Status RunTable(const Program& program, const std::string& database, const std::
     return output.Commit();
   }
   render::DocumentTable table(request.fields, render::EastAsianMode(), terminal, budget);
+  table.SetCellForms(request.forms);
   if (Status s = FillRows(program, database, collection, query, request, table); !s.ok()) return s;
   Status written =
       render::WriteDocumentTable(table, look.renderMode, render::TableStyleSpecFor(look.tableStyle),

@@ -12,12 +12,19 @@
 #include "cmd/program.h"
 #include "cmd/table_flags.h"
 #include "db/find_query.h"
+#include "render/cell_form.h"
 
 namespace cmd {
 
 struct TableRequest {
   std::vector<std::string> fields;     // the columns
   std::optional<std::string> orderBy;  // the address field rows are ordered by, if any
+  // Whether a column name with points is a path into nested documents
+  // ("config_network.ip"), rather than a top-level field spelt so.
+  bool dottedPaths = false;
+  // How the grid forms (not the JSON ones) write each column's values; none
+  // given: all as stored.
+  std::vector<render::CellForm> forms = {};
 };
 
 // Writes the table of the query's documents in table's form and look to its

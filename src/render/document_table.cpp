@@ -138,12 +138,24 @@ DocumentTable::DocumentTable(const std::vector<Document>& documents,
   }
 }
 
+void DocumentTable::SetCellForms(std::vector<CellForm> forms) {
+  forms_ = std::move(forms);
+  forms_.resize(columns_, CellForm::Stored);
+  // All stored: rows take the path they take without forms.
+  if (std::all_of(forms_.begin(), forms_.end(),
+                  [](CellForm form) { return form == CellForm::Stored; })) {
+    forms_.clear();
+  }
+}
+
 TableCell DocumentTable::Measure(std::string_view text) const {
   const TextExtent extent = MeasureLines(text, eastAsian_);
   return {text, static_cast<std::uint32_t>(extent.width), static_cast<std::uint32_t>(extent.lines)};
 }
 
-void DocumentTable::AppendValueText(std::string& out, const Document& value) const {
+void DocumentTable::AppendValueText(std::string& out, const Document& value,
+                                    std::size_t column) const {
+  if (!forms_.empty() && AppendInForm(out, value, forms_[column])) return;
   if (value.is_string()) {
     AppendCleaned(out, value.get_ref<const std::string&>(), inert_);
   } else {
@@ -179,7 +191,7 @@ Status DocumentTable::AddRow(const Document& document) {
       record_.append(kMissing);
     } else {
       if (!found->is_number()) numeric_[column] = 0;
-      AppendValueText(record_, *found);
+      AppendValueText(record_, *found, column);
     }
     const std::string_view text = std::string_view(record_).substr(start);
     const TableCell cell = Measure(text);

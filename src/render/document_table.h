@@ -7,7 +7,9 @@
 // in byte order), "-" for a field the document lacks; tabs become four spaces
 // and carriage returns are dropped. Line feeds stay: such a cell spans lines.
 // For a terminal, every text (field names included) is also made inert
-// (inert_text.h) before it is measured.
+// (inert_text.h) before it is measured. A column may be given a CellForm
+// (cell_form.h): its values of the kind the form reads are then written in
+// it, the others as above.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +20,7 @@
 
 #include "base/spool.h"
 #include "base/status.h"
+#include "render/cell_form.h"
 #include "render/document.h"
 
 namespace render {
@@ -44,6 +47,11 @@ class DocumentTable {
 
   DocumentTable(const DocumentTable&) = delete;
   DocumentTable& operator=(const DocumentTable&) = delete;
+
+  // Writes the values of each column in its form (forms[i] for column i;
+  // columns past the end of forms are Stored), from the next row added on.
+  // Until then every column is Stored.
+  void SetCellForms(std::vector<CellForm> forms);
 
   // Adds a data row made of the document's fields; the document may go once
   // this returns. Fails only when the row cannot be kept.
@@ -81,11 +89,12 @@ class DocumentTable {
  private:
   std::size_t Stored(std::size_t row) const { return order_.empty() ? row : order_[row]; }
   TableCell Measure(std::string_view text) const;
-  void AppendValueText(std::string& out, const Document& value) const;
+  void AppendValueText(std::string& out, const Document& value, std::size_t column) const;
   void LoadRow(std::size_t stored) const;
 
   std::size_t columns_;
   std::vector<std::string> fields_;
+  std::vector<CellForm> forms_;  // empty: every column Stored
   bool eastAsian_;
   bool inert_;
   std::vector<std::string> headerTexts_;

@@ -65,21 +65,49 @@ Flags:
 Use "lanscry [command] --help" for more information about a command.
 """
 
+# The longest left column, that of --seen-within, sets where every usage
+# text of the table begins: after 31 characters, and so does each further
+# line of the --columns text.
 CLIENTS_USAGE = """\
 Usage:
   lanscry clients [flags]
 
 Flags:
-  -d, --dynamic         Only show clients without fixed ip
-  -f, --fixed           Only show clients with fixed ip
-  -h, --help            help for clients
-  -o, --output string   Write to file instead of stdout
-  -r, --render string   Output rendering mode (default "table")
-  -s, --style string    Table style (default "default")
+      --columns strings        Columns to show, comma-separated: field names or dotted paths.
+                               A list starting with + adds to fixed_ip,name,hostname,mac.
+                               Common fields: first_seen, last_seen, oui, is_wired, is_guest,
+                               note, noted, blocked, use_fixedip, network_id, assoc_time,
+                               latest_assoc_time
+  -d, --dynamic                Only show clients without fixed ip
+  -f, --fixed                  Only show clients with fixed ip
+  -h, --help                   help for clients
+  -o, --output string          Write to file instead of stdout
+      --raw                    Show times and durations as the stored numbers
+  -r, --render string          Output rendering mode (default "table")
+      --seen-within duration   Only clients last seen within this time (90s, 15m, 1h, 7d, 2w)
+  -s, --style string           Table style (default "default")
 
 """ + GLOBAL_FLAGS
 
 CLIENTS_HELP = "Display client devices\n\n" + CLIENTS_USAGE
+
+DEVICES_USAGE = """\
+Usage:
+  lanscry devices [flags]
+
+Flags:
+      --columns strings        Columns to show, comma-separated: field names or dotted paths.
+                               A list starting with + adds to fixed_ip,name,hostname,mac.
+                               Common fields: ip, model, type, version, state, uptime,
+                               last_seen, adopted, serial
+  -h, --help                   help for devices
+  -o, --output string          Write to file instead of stdout
+      --raw                    Show times and durations as the stored numbers
+  -r, --render string          Output rendering mode (default "table")
+      --seen-within duration   Only devices last seen within this time (90s, 15m, 1h, 7d, 2w)
+  -s, --style string           Table style (default "default")
+
+""" + GLOBAL_FLAGS
 
 DUMP_USAGE = """\
 Usage:
@@ -181,10 +209,20 @@ def test_help_command_shows_root_help_without_version_flag(lanscry):
 
 
 @pytest.mark.parametrize("args", [["clients", "--help"], ["clients", "-h"], ["help", "clients"],
-                                  ["clients", "--render", "csv", "-s", "bold", "--help"]])
+                                  ["clients", "--render", "csv", "-s", "bold", "--help"],
+                                  ["clients", "--seen-within", "1h", "--columns", "oui", "--raw",
+                                   "--help"]])
 def test_clients_help(lanscry, args):
     outcome = lanscry(*args)
     assert (outcome.status, outcome.out, outcome.err) == (0, CLIENTS_HELP, "")
+
+
+@pytest.mark.parametrize("args", [["devices", "--help"], ["help", "devices"],
+                                  ["devices", "--columns", "+model", "-h"]])
+def test_devices_help(lanscry, args):
+    outcome = lanscry(*args)
+    expected = "Display UniFi devices\n\n" + DEVICES_USAGE
+    assert (outcome.status, outcome.out, outcome.err) == (0, expected, "")
 
 
 def test_dump_help_has_one_flags_marker(lanscry):
@@ -258,10 +296,31 @@ def test_unknown_command_suggestions(lanscry, word, suggestions):
     (["clients", "--=x"], "bad flag syntax: --=x"),
     (["clients", "--fixed=maybe"],
      'invalid argument "maybe" for "-f, --fixed" flag: ParseBool: parsing "maybe": invalid syntax'),
+    (["clients", "--seen-within", "7x"],
+     'invalid argument "7x" for "--seen-within" flag: unknown unit "x" (s, m, h, d or w)'),
+    (["clients", "--seen-within=-1h"],
+     'invalid argument "-1h" for "--seen-within" flag: negative duration'),
+    (["clients", "--seen-within"], "flag needs an argument: --seen-within"),
+    (["clients", "--columns", "name,,mac"],
+     'invalid argument "name,,mac" for "--columns" flag: empty field name at character 6'),
+    (["clients", "--raw=maybe"],
+     'invalid argument "maybe" for "--raw" flag: ParseBool: parsing "maybe": invalid syntax'),
 ])
 def test_flag_errors_print_usage(lanscry, args, message):
     outcome = lanscry(*args)
     assert (outcome.status, outcome.out, outcome.err) == (1, "", later_error(message, CLIENTS_USAGE))
+
+
+@pytest.mark.parametrize("args,message", [
+    (["devices", "--seen-within", ""],
+     'invalid argument "" for "--seen-within" flag: '
+     'empty duration: give a number and a unit, such as 15m or 1h'),
+    (["devices", "--seen-within", "1h", "--columns", "$x"],
+     'invalid argument "$x" for "--columns" flag: "$x": a field name cannot start with $'),
+])
+def test_devices_flag_errors_print_usage(lanscry, args, message):
+    outcome = lanscry(*args)
+    assert (outcome.status, outcome.out, outcome.err) == (1, "", later_error(message, DEVICES_USAGE))
 
 
 def test_list_rejects_table_style_name(lanscry):

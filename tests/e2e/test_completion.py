@@ -62,12 +62,16 @@ def test_all_flags_inherited_first_and_given_ones_left_out(lanscry):
         ("--debug", "Show debug output"),
         ("--password", "SSH password"),
         ("-p", "SSH password"),
+        # A help text of several lines is offered by its first.
+        ("--columns", "Columns to show, comma-separated: field names or dotted paths."),
         ("--dynamic", "Only show clients without fixed ip"),
         ("-d", "Only show clients without fixed ip"),
         ("--help", "help for clients"),
         ("-h", "help for clients"),
+        ("--raw", "Show times and durations as the stored numbers"),
         ("--render", "Output rendering mode"),
         ("-r", "Output rendering mode"),
+        ("--seen-within", "Only clients last seen within this time (90s, 15m, 1h, 7d, 2w)"),
         ("--style", "Table style"),
         ("-s", "Table style"),
     ]) + ":4\n"
@@ -81,6 +85,71 @@ def test_no_candidates_after_a_command_without_children(lanscry):
 def test_flag_value_offers_files(lanscry):
     outcome = lanscry("__complete", "dump", "-o", "")
     assert outcome.out == ":0\n"
+
+
+CLIENT_FIELDS = [
+    ("fixed_ip", "the IP address reserved for it, in use while use_fixedip is true"),
+    ("name", "the name it was given in the controller"),
+    ("hostname", "the host name it gave itself (DHCP)"),
+    ("mac", "its MAC address"),
+    ("first_seen", "when the controller first saw it"),
+    ("last_seen", "when it was last seen"),
+    ("oui", "its vendor, named from the first half of its MAC address"),
+    ("is_wired", "true for a wired client, false for a wireless one"),
+    ("is_guest", "true for a client of a guest network"),
+    ("note", "the note written about it in the controller"),
+    ("noted", "true when it was given a name or a note"),
+    ("blocked", "true when it is blocked"),
+    ("use_fixedip", "true when its fixed_ip is in use (what --fixed selects)"),
+    ("network_id", "the _id of its network in the collection networkconf"),
+    ("assoc_time", "when its current wireless association began"),
+    ("latest_assoc_time", "when it last associated with an access point"),
+]
+
+
+# --columns offers the fields the collection commonly has, for the name
+# after the last comma, each after what was typed before it; no space
+# follows (another name may), and no file names.
+@pytest.mark.parametrize("words,offered", [
+    (["clients", "--columns", ""], CLIENT_FIELDS),
+    (["clients", "--columns", "n"],
+     [f for f in CLIENT_FIELDS if f[0] in ("name", "note", "noted", "network_id")]),
+    (["clients", "--columns", "+last_seen,o"],
+     [("+last_seen,oui", "its vendor, named from the first half of its MAC address")]),
+    # Names already in the list are not offered again.
+    (["clients", "--columns", "name,note,no"],
+     [("name,note,noted", "true when it was given a name or a note")]),
+    (["clients", "--columns", "+oui,oui"], []),
+    (["clients", "--columns=name,"],
+     [("name," + n, d) for n, d in CLIENT_FIELDS if n != "name"]),
+    (["devices", "-r", "csv", "--columns", "+u"],
+     [("+uptime", "how long it has been running")]),
+    (["devices", "--columns", "s"], [("state", "its state as the controller numbers it "
+                                               "(1 connected, 0 disconnected)"),
+                                     ("serial", "its serial number")]),
+])
+def test_columns_complete_field_names(lanscry, words, offered):
+    outcome = lanscry("__complete", *words)
+    assert (outcome.out, outcome.err) == (
+        lines(offered) + ":6\n", ended("ShellCompDirectiveNoSpace, ShellCompDirectiveNoFileComp"))
+    plain = lanscry("__completeNoDesc", *words)
+    assert plain.out == "".join(value + "\n" for value, _ in offered) + ":6\n"
+
+
+def test_seen_within_offers_durations(lanscry):
+    outcome = lanscry("__complete", "clients", "--seen-within", "")
+    assert (outcome.out, outcome.err) == (lines([
+        ("15m", "the last 15 minutes"),
+        ("1h", "the last hour"),
+        ("1d", "the last day"),
+        ("7d", "the last week"),
+    ]) + ":4\n", ended("ShellCompDirectiveNoFileComp"))
+    assert lanscry("__complete", "devices", "--seen-within=1").out == lines([
+        ("15m", "the last 15 minutes"),
+        ("1h", "the last hour"),
+        ("1d", "the last day"),
+    ]) + ":4\n"
+    assert lanscry("__complete", "devices", "--seen-within", "3").out == ":4\n"
 
 
 def test_unknown_command_reports_to_stderr_and_debug_file(lanscry, workdir):
@@ -166,6 +235,23 @@ TABLE_OPTIONS = [
 ]
 
 
+def listing_options(records, fields, more=()):
+    """The options of clients or devices, in name order: --columns (its
+    help's lines joined by blanks), the command's own, and the table's."""
+    columns = ("Columns to show, comma-separated: field names or dotted paths. "
+               "A list starting with + adds to fixed_ip,name,hostname,mac. "
+               "Common fields: " + fields)
+    return [fig_option(["--columns"], columns, arg=("columns", ""))] + list(more) + [
+        TABLE_OPTIONS[0],
+        fig_option(["--raw"], "Show times and durations as the stored numbers"),
+        TABLE_OPTIONS[1],
+        fig_option(["--seen-within"],
+                   "Only " + records + " last seen within this time (90s, 15m, 1h, 7d, 2w)",
+                   arg=("seen-within", "")),
+        TABLE_OPTIONS[2],
+    ]
+
+
 def fig_commands(with_options, include_hidden):
     def opts(options):
         return options if with_options else ()
@@ -175,16 +261,20 @@ def fig_commands(with_options, include_hidden):
                                            "disable completion descriptions")]))
               for shell in ["bash", "fish", "powershell", "zsh"]]
     commands = [
-        fig_command("clients", "Display client devices", opts([
-            fig_option(["--dynamic", "-d"], "Only show clients without fixed ip"),
-            fig_option(["--fixed", "-f"], "Only show clients with fixed ip"),
-        ] + TABLE_OPTIONS)),
+        fig_command("clients", "Display client devices", opts(listing_options(
+            "clients",
+            "first_seen, last_seen, oui, is_wired, is_guest, note, noted, blocked, "
+            "use_fixedip, network_id, assoc_time, latest_assoc_time", [
+                fig_option(["--dynamic", "-d"], "Only show clients without fixed ip"),
+                fig_option(["--fixed", "-f"], "Only show clients with fixed ip"),
+            ]))),
         fig_command("completion", "Generate the autocompletion script for the specified shell",
                     subcommands=shells),
         fig_command("connect", "Log in and keep the connection for later commands", opts([
             fig_option(["--for"], "How long to keep it after its last use (0: until disconnect)",
                        arg=("for", "10m"))])),
-        fig_command("devices", "Display UniFi devices", opts(TABLE_OPTIONS)),
+        fig_command("devices", "Display UniFi devices", opts(listing_options(
+            "devices", "ip, model, type, version, state, uptime, last_seen, adopted, serial"))),
         fig_command("disconnect", "End the kept connection", opts([
             fig_option(["--all"], "End every kept connection")])),
     ]
@@ -698,18 +788,217 @@ The others, in a table with rounded corners:
 lanscry clients --dynamic --style rounded
 ```
 
+The clients seen in the last hour, with when and who made them:
+
+```
+lanscry clients --seen-within 1h --columns +last_seen,oui
+```
+
+When each client was first and last seen, as CSV:
+
+```
+lanscry clients --columns name,mac,first_seen,last_seen --render csv
+```
+
 ### Options
 
 ```
-  -d, --dynamic         Only show clients without fixed ip
-  -f, --fixed           Only show clients with fixed ip
-  -h, --help            help for clients
-  -o, --output string   Write to file instead of stdout
-  -r, --render string   Output rendering mode (default "table")
-  -s, --style string    Table style (default "default")
+      --columns strings        Columns to show, comma-separated: field names or dotted paths.
+                               A list starting with + adds to fixed_ip,name,hostname,mac.
+                               Common fields: first_seen, last_seen, oui, is_wired, is_guest,
+                               note, noted, blocked, use_fixedip, network_id, assoc_time,
+                               latest_assoc_time
+  -d, --dynamic                Only show clients without fixed ip
+  -f, --fixed                  Only show clients with fixed ip
+  -h, --help                   help for clients
+  -o, --output string          Write to file instead of stdout
+      --raw                    Show times and durations as the stored numbers
+  -r, --render string          Output rendering mode (default "table")
+      --seen-within duration   Only clients last seen within this time (90s, 15m, 1h, 7d, 2w)
+  -s, --style string           Table style (default "default")
 ```
 
+#### Values of --columns
+
+* `fixed_ip`: the IP address reserved for it, in use while use_fixedip is true
+* `name`: the name it was given in the controller
+* `hostname`: the host name it gave itself (DHCP)
+* `mac`: its MAC address
+* `first_seen`: when the controller first saw it (a time)
+* `last_seen`: when it was last seen (a time)
+* `oui`: its vendor, named from the first half of its MAC address
+* `is_wired`: true for a wired client, false for a wireless one
+* `is_guest`: true for a client of a guest network
+* `note`: the note written about it in the controller
+* `noted`: true when it was given a name or a note
+* `blocked`: true when it is blocked
+* `use_fixedip`: true when its fixed_ip is in use (what --fixed selects)
+* `network_id`: the _id of its network in the collection networkconf
+* `assoc_time`: when its current wireless association began (a time)
+* `latest_assoc_time`: when it last associated with an access point (a time)
+
 """ + TABLE_VALUES + INHERITED + """\
+### Columns
+
+--columns chooses the columns, in the order given: field names, or
+dotted paths into nested documents. A list that starts with + adds to
+the four defaults: --columns +last_seen,oui. Given again, --columns
+replaces the list, unless the new list starts with +. The fields listed
+under --columns are those the controller commonly keeps; any other can
+be named too. The device sends only the fields shown and fixed_ip.
+
+### Times
+
+In the tables for people (--render table, html and md), first_seen,
+last_seen, assoc_time and latest_assoc_time, which hold whole seconds
+since 1970, show as the local date and time, 2026-12-17 21:04, in this
+machine's time zone (TZ, else the system's). CSV writes them in ISO
+8601 with the offset from UTC, 2026-12-17T21:04:05+01:00, which
+spreadsheets read. JSON and JSON Lines keep the stored numbers, and
+--raw keeps them in every form. A value that is not a whole number of
+seconds shows as stored, and so does every other field.
+
+### Seen within
+
+--seen-within DURATION shows only the clients whose last_seen is at
+or after now less DURATION; the device does the filtering. A duration
+is a whole number and a unit, s (seconds), m (minutes), h (hours), d
+(days) or w (weeks): 90s, 15m, 1h, 7d, 2w. Units go together from the
+largest down, each once: 1h30m. 0 alone is no time at all. Anything
+else (empty, negative, a fraction, a missing or unknown unit) is a
+mistake on the command line, named with the flag, with exit status 1
+before any connection.
+
+It goes with --fixed and --dynamic: a client must pass both.
+
+Now is this machine's clock, while the device writes last_seen by its
+own: when the two differ, the answer is off by as much, and a device
+whose clock is far off gives a wrong one.
+
+### SEE ALSO
+
+* [lanscry](lanscry.md)\t - Tool to query Ubiquiti UniFi Dream Machines
+
+"""
+
+DEVICES_PAGE = """\
+## lanscry devices
+
+Display UniFi devices
+
+```
+lanscry devices [flags]
+```
+
+### Description
+
+Shows the UniFi devices (access points, switches, gateways), the
+collection device of the database ace, as a table of fixed_ip, name,
+hostname and mac, ordered by their IP address (ip, compared as
+numbers; records without the field last). The device sends only those
+fields.
+
+A field a record lacks shows as -. In the tables of --render table the
+headers are the field names in upper case and the columns are aligned
+by display width: East Asian wide characters take two columns (see
+LANSCRY_EAST_ASIAN_WIDTH in lanscry(1)).
+
+### Examples
+
+The devices in a table with rounded corners:
+
+```
+lanscry devices --style rounded
+```
+
+The same rows as one JSON array, for a script:
+
+```
+lanscry devices --render json > devices.json
+```
+
+Model, firmware, state and uptime of each device:
+
+```
+lanscry devices --columns name,ip,model,version,state,uptime
+```
+
+The devices heard from in the last ten minutes, and how each gets
+its address:
+
+```
+lanscry devices --seen-within 10m --columns name,ip,config_network.type
+```
+
+### Options
+
+```
+      --columns strings        Columns to show, comma-separated: field names or dotted paths.
+                               A list starting with + adds to fixed_ip,name,hostname,mac.
+                               Common fields: ip, model, type, version, state, uptime,
+                               last_seen, adopted, serial
+  -h, --help                   help for devices
+  -o, --output string          Write to file instead of stdout
+      --raw                    Show times and durations as the stored numbers
+  -r, --render string          Output rendering mode (default "table")
+      --seen-within duration   Only devices last seen within this time (90s, 15m, 1h, 7d, 2w)
+  -s, --style string           Table style (default "default")
+```
+
+#### Values of --columns
+
+* `fixed_ip`: a fixed IP address, where one is set
+* `name`: the name it was given in the controller
+* `hostname`: its host name, where it has one
+* `mac`: its MAC address
+* `ip`: its IP address, which the rows are ordered by
+* `model`: its model code, such as U6LR or USW24P
+* `type`: its kind: uap (access point), usw (switch), ugw or udm (gateway)
+* `version`: its firmware version
+* `state`: its state as the controller numbers it (1 connected, 0 disconnected)
+* `uptime`: how long it has been running (a duration)
+* `last_seen`: when the controller last heard from it (a time)
+* `adopted`: true once the controller has adopted it
+* `serial`: its serial number
+
+""" + TABLE_VALUES + INHERITED + """\
+### Columns
+
+--columns chooses the columns, in the order given: field names, or
+dotted paths into nested documents (config_network.ip). A list that
+starts with + adds to the four defaults: --columns +model,uptime. Given
+again, --columns replaces the list, unless the new list starts with +.
+The fields listed under --columns are those the controller commonly
+keeps; any other can be named too. The device sends only the fields
+shown and ip.
+
+### Times and durations
+
+In the tables for people (--render table, html and md), last_seen,
+which holds whole seconds since 1970, shows as the local date and time,
+2026-12-17 21:04, in this machine's time zone (TZ, else the system's),
+and uptime, whole seconds, as days, hours and minutes, 3d 4h 12m. CSV
+writes last_seen in ISO 8601 with the offset from UTC,
+2026-12-17T21:04:05+01:00, which spreadsheets read, and uptime in
+seconds. JSON and JSON Lines keep the stored numbers, and --raw keeps
+them in every form. A value that is not a whole number of seconds shows
+as stored, and so does every other field.
+
+### Seen within
+
+--seen-within DURATION shows only the devices whose last_seen is at
+or after now less DURATION; the device does the filtering. A duration
+is a whole number and a unit, s (seconds), m (minutes), h (hours), d
+(days) or w (weeks): 90s, 15m, 1h, 7d, 2w. Units go together from the
+largest down, each once: 1h30m. 0 alone is no time at all. Anything
+else (empty, negative, a fraction, a missing or unknown unit) is a
+mistake on the command line, named with the flag, with exit status 1
+before any connection.
+
+Now is this machine's clock, while the device writes last_seen by its
+own: when the two differ, the answer is off by as much, and a device
+whose clock is far off gives a wrong one.
+
 ### SEE ALSO
 
 * [lanscry](lanscry.md)\t - Tool to query Ubiquiti UniFi Dream Machines
@@ -810,6 +1099,7 @@ def test_docs_default_directory(lanscry, workdir):
     assert sorted(os.listdir(docs)) == sorted(PAGES)
     assert read(os.path.join(docs, "lanscry.md")) == ROOT_PAGE
     assert read(os.path.join(docs, "lanscry_clients.md")) == CLIENTS_PAGE
+    assert read(os.path.join(docs, "lanscry_devices.md")) == DEVICES_PAGE
     assert read(os.path.join(docs, "lanscry_completion.md")) == COMPLETION_PAGE
     assert read(os.path.join(docs, "lanscry_completion_bash.md")) == BASH_PAGE
     dump = read(os.path.join(docs, "lanscry_dump.md"))

@@ -30,6 +30,11 @@ TABLE_STYLES = ["default", "bold", "double", "light", "round, rounded", "color, 
 LIST_STYLES = ["default", "circle", "flower", "square", "star", "triangle", "bold", "double",
                "light", "rounded", "md, markdown"]
 EJSON_VALUES = ["canonical", "relaxed"]
+CLIENT_FIELDS = ["fixed_ip", "name", "hostname", "mac", "first_seen", "last_seen", "oui",
+                 "is_wired", "is_guest", "note", "noted", "blocked", "use_fixedip", "network_id",
+                 "assoc_time", "latest_assoc_time"]
+DEVICE_FIELDS = ["fixed_ip", "name", "hostname", "mac", "ip", "model", "type", "version", "state",
+                 "uptime", "last_seen", "adopted", "serial"]
 
 
 @pytest.fixture(autouse=True)
@@ -160,8 +165,10 @@ def test_lanscry_names_each_variable_file_and_exit_status():
 
 
 @pytest.mark.parametrize("page,option,values", [
+    ("lanscry-clients", "--columns", CLIENT_FIELDS),
     ("lanscry-clients", "-r, --render", RENDER_VALUES),
     ("lanscry-clients", "-s, --style", TABLE_STYLES),
+    ("lanscry-devices", "--columns", DEVICE_FIELDS),
     ("lanscry-devices", "-r, --render", RENDER_VALUES),
     ("lanscry-devices", "-s, --style", TABLE_STYLES),
     ("lanscry-dump", "-r, --render", RENDER_VALUES),
@@ -194,3 +201,17 @@ def test_dump_explains_its_queries_and_output():
     output = " ".join(texts(section(lines, "OUTPUT")))
     for flag in ["--lines", "--ejson", "JSON Lines"]:
         assert flag in output
+
+
+@pytest.mark.parametrize("page,times", [("lanscry-clients", "TIMES"),
+                                        ("lanscry-devices", "TIMES AND DURATIONS")])
+def test_listings_explain_columns_times_and_seen_within(page, times):
+    lines = rendered(page)
+    assert headings(lines) == ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS",
+                               "OPTIONS INHERITED FROM PARENT COMMANDS", "COLUMNS", times,
+                               "SEEN WITHIN", "EXAMPLES", "SEE ALSO"]
+    seen = " ".join(texts(section(lines, "SEEN WITHIN")))
+    for unit in ["s (seconds)", "m (minutes)", "h (hours)", "d (days)", "w (weeks)", "1h30m",
+                 "this machine's clock"]:
+        assert unit in seen
+    assert "2026-12-17T21:04:05+01:00" in " ".join(texts(section(lines, times)))

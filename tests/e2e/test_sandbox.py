@@ -6,6 +6,7 @@ end-to-end tests stand on.
 """
 
 import concurrent.futures
+import datetime
 import os
 import socket
 import struct
@@ -92,6 +93,22 @@ def test_find_filters_and_records_the_exact_filter(tunnel, device):
     assert (find["db"], find["collection"]) == ("ace", "user")
     assert find["filterJson"] == (
         '{"$and": [{"use_fixedip": {"$exists": true}}, {"use_fixedip": {"$eq": true}}]}')
+
+
+def test_dates_in_a_query_compare_with_stored_dates(tunnel, device):
+    """A date in a filter (which requests carry without a zone) matches the
+    stored dates, whether the plain filter or the query engine (for a sort)
+    answers."""
+    utc = datetime.timezone.utc
+    device.load_fixture("lab", "hours", [
+        SON([("_id", hour), ("datetime", datetime.datetime(2026, 12, 16, hour, tzinfo=utc))])
+        for hour in (8, 9, 10)])
+    hour = {"datetime": {"$gte": datetime.datetime(2026, 12, 16, 9),
+                         "$lt": datetime.datetime(2026, 12, 16, 10)}}
+    assert [d["_id"] for d in tunnel.lab.hours.find(hour)] == [9]
+    assert [d["_id"] for d in tunnel.lab.hours.find(hour, sort=[("_id", -1)])] == [9]
+    assert [d["_id"] for d in tunnel.lab.hours.find(
+        {"datetime": {"$gte": datetime.datetime(2026, 12, 16, 9)}}, sort=[("_id", -1)])] == [10, 9]
 
 
 def test_results_span_batches_with_get_more(tunnel, device):

@@ -50,14 +50,19 @@ def bash_complete(shell_env, workdir, *words):
     (["lanscry", "clients", "--o"], "--output|"),
     (["lanscry", "dump", "-o", ""], "|"),      # nothing offered: bash's own file names
     (["lanscry", "completion", "z"], "zsh|"),
+    # A flag's value: the last name of a column list.
+    (["lanscry", "clients", "--columns", "+last_seen,o"], "+last_seen,oui|"),
 ])
 def test_bash_function(shell_env, workdir, words, expected):
     assert bash_complete(shell_env, workdir, *words) == expected
 
 
 def test_bash_shows_descriptions_when_several_match(shell_env, workdir):
+    # Each value padded to the longest (disconnect), then two blanks.
     assert bash_complete(shell_env, workdir, "lanscry", "d") == (
-        "devices  (Display UniFi devices)|dump     (Export collection to JSON or a table)|")
+        "devices     (Display UniFi devices)|"
+        "disconnect  (End the kept connection)|"
+        "dump        (Export collection to JSON or a table)|")
 
 
 def test_bash_registration(shell_env, workdir):
@@ -152,7 +157,10 @@ def test_interactive_completion(terminal, shell, setup):
     assert terminal.wait_for("READY>")
     for typed, expected in [("lanscry cl", "READY> lanscry clients #"),
                             ("lanscry clients --o", "READY> lanscry clients --output #"),
-                            ("lanscry dump -o rep", "READY> lanscry dump -o report-file.txt #")]:
+                            ("lanscry dump -o rep", "READY> lanscry dump -o report-file.txt #"),
+                            # No space after a column name: another may follow.
+                            ("lanscry devices --columns name,upt",
+                             "READY> lanscry devices --columns name,uptime#")]:
         ok, screen = complete_interactively(terminal, typed, expected)
         assert ok, f"{shell}: {typed!r} did not complete to {expected!r}:\n{screen}"
 
@@ -163,6 +171,7 @@ def test_interactive_completion(terminal, shell, setup):
     ("lanscry cl", ["clients\tDisplay client devices"]),
     ("lanscry clients --o", ["--output\tWrite to file instead of stdout"]),
     ("lanscry dump -o rep", ["report-file.txt"]),
+    ("lanscry devices --columns +mo", ["+model\tits model code, such as U6LR or USW24P"]),
 ])
 def test_fish(shell_env, workdir, line, expected):
     require_tool("fish")

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,8 @@
 #include "cli/console.h"
 #include "cli/execute.h"
 #include "client_filters.h"
+#include "cmd/clients_filter.h"
+#include "cmd/listing.h"
 #include "fake_database.h"
 
 namespace cmd {
@@ -330,6 +335,312 @@ TEST_F(CommandTest, Ping) {
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(failed.out, "");
   EXPECT_EQ(failed.err, "Error: server selection timeout\n");
+}
+
+// --- clients and devices: --columns, --seen-within, --raw ----------------------
+
+// The texts below are in a zone an hour and a half ahead of UTC, so that a
+// time written in UTC, or with the wrong offset, shows.
+class ListingTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    if (const char* tz = std::getenv("TZ")) savedZone_ = tz;
+    ::setenv("TZ", "<+0130>-1:30", 1);
+  }
+  void TearDown() override {
+    if (savedZone_) {
+      ::setenv("TZ", savedZone_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    tzset();
+  }
+
+  // The canonical Extended JSON of the only find, or a failure.
+  std::string OnlyFilter() const { return finds_.size() == 1 ? finds_[0].filter : "(no find)"; }
+
+ private:
+  std::optional<std::string> savedZone_;
+};
+
+TEST_F(ListingTest, ColumnsInTheOrderGivenOrAfterTheDefaults) {
+  device_.collections[{"ace", "user"}] = {
+      {{"fixed_ip", "10.0.0.2"},
+       {"name", "a"},
+       {"mac", "m1"},
+       {"oui", "Apple"},
+       {"config", {{"net", {{"ip", "192.0.2.1"}}}}}},
+      {{"fixed_ip", "10.0.0.1"},
+       {"name", "b"},
+       {"mac", "m2"},
+       {"oui", "Sonos"},
+       {"config", {{"net", db::Document::array({1})}}}},
+  };
+  struct Case {
+    std::vector<std::string> flags;
+    const char* csv;
+  };
+  const Case cases[] = {
+      // Still ordered by fixed_ip, which is not shown.
+      {{"--columns", "oui,name"}, "oui,name\nSonos,b\nApple,a\n"},
+      {{"--columns", "+oui"},
+       "fixed_ip,name,hostname,mac,oui\n10.0.0.1,b,-,m2,Sonos\n10.0.0.2,a,-,m1,Apple\n"},
+      // Given again: a list replaces, a list with + adds to what was chosen.
+      {{"--columns", "oui", "--columns", "name"}, "name\nb\na\n"},
+      {{"--columns", "name", "--columns=+mac,name"}, "name,mac,name\nb,m2,b\na,m1,a\n"},
+      // A dotted path reaches into maps only; a step into anything else, or
+      // a missing one, is a missing field.
+      {{"--columns", "name,config.net.ip,config.net,config.none,name.x"},
+       "name,config.net.ip,config.net,config.none,name.x\n"
+       "b,-,[1],-,-\n"
+       "a,192.0.2.1,map[ip:192.0.2.1],-,-\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"clients", "-r", "csv"};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    Outcome outcome = Run(args);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, c.csv) << c.flags.back();
+  }
+  // The JSON rows name a path's value by the path.
+  Outcome lines = Run({"clients", "-r", "jsonl", "--columns", "name,config.net.ip"});
+  EXPECT_EQ(lines.out,
+            "{\"name\":\"b\",\"config.net.ip\":null}\n"
+            "{\"name\":\"a\",\"config.net.ip\":\"192.0.2.1\"}\n");
+}
+
+// The device is asked for the columns and the address field, and a path
+// only where no shorter one named already brings it.
+TEST_F(ListingTest, ProjectionOfTheColumns) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* projection;
+  };
+  const Case cases[] = {
+      {{"clients", "--columns", "name,oui"},
+       R"({ "name" : 1, "oui" : 1, "fixed_ip" : 1, "_id" : 0 })"},
+      {{"clients", "--columns", "config.net.ip,config,name,config.net"},
+       R"({ "config" : 1, "name" : 1, "fixed_ip" : 1, "_id" : 0 })"},
+      {{"clients", "--columns", "fixed_ip.a"}, R"({ "fixed_ip" : 1, "_id" : 0 })"},
+      {{"devices", "--columns", "ip,name,ip"}, R"({ "ip" : 1, "name" : 1, "_id" : 0 })"},
+      // A path from _id asks for it, so _id is not left out.
+      {{"devices", "--columns", "_id.x,name"}, R"({ "_id.x" : 1, "name" : 1, "ip" : 1 })"},
+      {{"devices", "--columns", "_id"}, R"({ "_id" : 1, "ip" : 1 })"},
+  };
+  for (const Case& c : cases) {
+    Outcome outcome = Run(c.args);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    ASSERT_EQ(finds_.size(), 1u);
+    // Canonical Extended JSON writes each 1 and 0 as a 32-bit integer.
+    std::string expected = c.projection;
+    for (const char* number : {"1", "0"}) {
+      std::string from = std::string(" : ") + number + " ";
+      std::string to = std::string(R"( : { "$numberInt" : ")") + number + "\" } ";
+      for (std::size_t at = 0; (at = expected.find(from, at)) != std::string::npos;) {
+        expected.replace(at, from.size(), to);
+        at += to.size();
+      }
+      from = std::string(" : ") + number + ",";
+      to = std::string(R"( : { "$numberInt" : ")") + number + "\" },";
+      for (std::size_t at = 0; (at = expected.find(from, at)) != std::string::npos;) {
+        expected.replace(at, from.size(), to);
+        at += to.size();
+      }
+    }
+    EXPECT_EQ(finds_[0].options, R"({ "projection" : )" + expected + " }") << c.args.back();
+  }
+}
+
+TEST_F(ListingTest, ColumnMistakesAreCommandLineErrors) {
+  struct Case {
+    const char* value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", "empty field name at character 1"},
+      {"+", "empty field name at character 2"},
+      {"name,,mac", "empty field name at character 6"},
+      {"+name,", "empty field name at character 7"},
+      {"$where", "\"$where\": a field name cannot start with $"},
+      {"a..b", "\"a..b\": a dotted path has an empty step"},
+      {".a", "\".a\": a dotted path has an empty step"},
+      {"name,a.", "\"a.\": a dotted path has an empty step"},
+  };
+  for (const Case& c : cases) {
+    Outcome outcome = Run({"devices", "--columns", c.value});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    const std::string line = std::string("Error: invalid argument \"") + c.value +
+                             "\" for \"--columns\" flag: " + c.message + "\nUsage:\n";
+    EXPECT_EQ(outcome.err.substr(0, line.size()), line);
+    EXPECT_TRUE(finds_.empty()) << c.value;
+  }
+}
+
+TEST_F(ListingTest, TimesAndDurationsForPeopleStoredForScripts) {
+  device_.collections[{"ace", "device"}] = {
+      {{"ip", "10.0.0.1"},
+       {"name", "gw"},
+       {"last_seen", 1797547792},
+       {"uptime", 273120},
+       {"first_seen", 1797547792}},
+      {{"ip", "10.0.0.2"}, {"name", "ap"}, {"last_seen", "soon"}, {"uptime", 59.5}},
+  };
+  const std::vector<std::string> columns = {"--columns", "name,last_seen,uptime,first_seen"};
+  struct Case {
+    std::vector<std::string> flags;
+    const char* out;
+  };
+  const Case cases[] = {
+      // first_seen is not a time devices know: as stored.
+      {{},
+       "+------+------------------+-----------+-----------------+\n"
+       "| NAME | LAST_SEEN        |    UPTIME | FIRST_SEEN      |\n"
+       "+------+------------------+-----------+-----------------+\n"
+       "| gw   | 2026-12-18 00:19 | 3d 3h 52m | 1.797547792e+09 |\n"
+       "| ap   | soon             |      59.5 | -               |\n"
+       "+------+------------------+-----------+-----------------+\n"},
+      {{"-r", "md"},
+       "| name | last_seen | uptime | first_seen |\n"
+       "| --- | --- | ---:| --- |\n"
+       "| gw | 2026-12-18 00:19 | 3d 3h 52m | 1.797547792e+09 |\n"
+       "| ap | soon | 59.5 | - |\n"},
+      {{"-r", "html"},
+       "<table class=\"lanscry-table\">\n"
+       "  <thead>\n"
+       "  <tr>\n"
+       "    <th>name</th>\n"
+       "    <th>last_seen</th>\n"
+       "    <th align=\"right\">uptime</th>\n"
+       "    <th>first_seen</th>\n"
+       "  </tr>\n"
+       "  </thead>\n"
+       "  <tbody>\n"
+       "  <tr>\n"
+       "    <td>gw</td>\n"
+       "    <td>2026-12-18 00:19</td>\n"
+       "    <td align=\"right\">3d 3h 52m</td>\n"
+       "    <td>1.797547792e+09</td>\n"
+       "  </tr>\n"
+       "  <tr>\n"
+       "    <td>ap</td>\n"
+       "    <td>soon</td>\n"
+       "    <td align=\"right\">59.5</td>\n"
+       "    <td>-</td>\n"
+       "  </tr>\n"
+       "  </tbody>\n"
+       "</table>\n"},
+      // CSV: ISO 8601 for a spreadsheet, uptime in seconds.
+      {{"-r", "csv"},
+       "name,last_seen,uptime,first_seen\n"
+       "gw,2026-12-18T00:19:52+01:30,273120,1.797547792e+09\n"
+       "ap,soon,59.5,-\n"},
+      {{"-r", "csv", "--raw"},
+       "name,last_seen,uptime,first_seen\n"
+       "gw,1.797547792e+09,273120,1.797547792e+09\n"
+       "ap,soon,59.5,-\n"},
+      {{"--raw", "-r", "md"},
+       "| name | last_seen | uptime | first_seen |\n"
+       "| --- | --- | ---:| --- |\n"
+       "| gw | 1.797547792e+09 | 273120 | 1.797547792e+09 |\n"
+       "| ap | soon | 59.5 | - |\n"},
+      // JSON keeps what is stored, with or without --raw.
+      {{"-r", "jsonl"},
+       "{\"name\":\"gw\",\"last_seen\":1797547792,\"uptime\":273120,\"first_seen\":1797547792}\n"
+       "{\"name\":\"ap\",\"last_seen\":\"soon\",\"uptime\":59.5,\"first_seen\":null}\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"devices"};
+    args.insert(args.end(), columns.begin(), columns.end());
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    Outcome outcome = Run(args);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, c.out) << (c.flags.empty() ? "table" : c.flags.back());
+  }
+}
+
+TEST_F(ListingTest, OnlyTheTimesOfEachCollectionAndNeverInDump) {
+  const db::Document record = {{"fixed_ip", "10.0.0.1"},    {"first_seen", 0},
+                               {"last_seen", 1797547792},   {"assoc_time", 60},
+                               {"latest_assoc_time", 3600}, {"uptime", 273120}};
+  device_.collections[{"ace", "user"}] = {record};
+  Outcome clients = Run({"clients", "-r", "csv", "--columns",
+                         "first_seen,last_seen,assoc_time,latest_assoc_time,uptime"});
+  EXPECT_EQ(clients.out,
+            "first_seen,last_seen,assoc_time,latest_assoc_time,uptime\n"
+            "1970-01-01T01:30:00+01:30,2026-12-18T00:19:52+01:30,1970-01-01T01:31:00+01:30,"
+            "1970-01-01T02:30:00+01:30,273120\n");
+  Outcome dump = Run({"dump", "-t", "-r", "csv", "ace", "user", "last_seen", "uptime"});
+  EXPECT_EQ(dump.out, "last_seen,uptime\n1.797547792e+09,273120\n");
+}
+
+// The cutoff is this machine's clock less the duration, read while the
+// command runs; the device compares it with last_seen.
+TEST_F(ListingTest, SeenWithinFiltersOnTheDevice) {
+  struct Case {
+    std::vector<std::string> args;
+    std::int64_t within;
+    std::string before;  // the filter up to the cutoff
+    std::string after;
+  };
+  const std::string seen = R"({ "last_seen" : { "$gte" : { "$numberLong" : ")";
+  const Case cases[] = {
+      {{"clients", "--seen-within", "1h"}, 3600, seen, "\" } } }"},
+      {{"devices", "--seen-within=2w"}, 2 * 604800, seen, "\" } } }"},
+      {{"clients", "--seen-within", "1h30m", "--fixed"},
+       5400,
+       std::string(R"({ "$and" : [ )") + kFixed + ", " + seen,
+       "\" } } } ] }"},
+      {{"clients", "-d", "--seen-within", "0"},
+       0,
+       std::string(R"({ "$and" : [ )") + kDynamic + ", " + seen,
+       "\" } } } ] }"},
+  };
+  for (const Case& c : cases) {
+    const std::int64_t start = std::time(nullptr);
+    Outcome outcome = Run(c.args);
+    const std::int64_t end = std::time(nullptr);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::string filter = OnlyFilter();
+    ASSERT_TRUE(filter.starts_with(c.before) && filter.ends_with(c.after)) << filter;
+    const std::string number =
+        filter.substr(c.before.size(), filter.size() - c.before.size() - c.after.size());
+    const std::int64_t cutoff = std::stoll(number);
+    EXPECT_GE(cutoff, start - c.within) << filter;
+    EXPECT_LE(cutoff, end - c.within) << filter;
+  }
+}
+
+TEST_F(ListingTest, LastSeenSinceJoinsTheFilter) {
+  EXPECT_EQ(WithLastSeenSince(db::BsonDocument(), -5).CanonicalJson(),
+            R"({ "last_seen" : { "$gte" : { "$numberLong" : "-5" } } })");
+  EXPECT_EQ(WithLastSeenSince(ClientsFilter(true, false), 1797547792).CanonicalJson(),
+            std::string(R"({ "$and" : [ )") + kFixed +
+                R"(, { "last_seen" : { "$gte" : { "$numberLong" : "1797547792" } } } ] })");
+}
+
+TEST_F(ListingTest, SeenWithinMistakesAreCommandLineErrors) {
+  struct Case {
+    const char* value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", "empty duration: give a number and a unit, such as 15m or 1h"},
+      {"-5m", "negative duration"},
+      {"soon", "expected a number at \"soon\""},
+      {"15", "missing unit after 15 (s, m, h, d or w)"},
+      {"5x", "unknown unit \"x\" (s, m, h, d or w)"},
+      {"1.5h", "whole numbers only (90m, not 1.5h)"},
+  };
+  for (const Case& c : cases) {
+    Outcome outcome = Run({"clients", "--seen-within", c.value});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    const std::string line = std::string("Error: invalid argument \"") + c.value +
+                             "\" for \"--seen-within\" flag: " + c.message + "\nUsage:\n";
+    EXPECT_EQ(outcome.err.substr(0, line.size()), line);
+    EXPECT_TRUE(finds_.empty()) << c.value;
+  }
 }
 
 }  // namespace
