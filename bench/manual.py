@@ -5,6 +5,7 @@
     manual.py clients
     manual.py dump OUT DB COLL
     manual.py raw DB COLL          (prints "<bytes> <seconds>": tunnel throughput)
+    manual.py session              (one connection asks what bench/session.py's commands ask)
     manual.py mongosh-clients      (the same with mongosh: bench/mongosh/*.js)
     manual.py mongosh-dump OUT DB COLL
 
@@ -89,6 +90,41 @@ def run_mongosh(port, script, extra_env):
                     % port, os.path.join(BENCH, "mongosh", script)], env=env, check=True)
 
 
+def print_docs(docs):
+    sys.stdout.write(json_util.dumps(docs, json_options=json_util.RELAXED_JSON_OPTIONS, indent=2))
+    sys.stdout.write("\n")
+
+
+def print_rows(rows):
+    for row in rows:
+        sys.stdout.write("  ".join(str(c) for c in row) + "\n")
+
+
+def session(client):
+    """The questions of bench/session.py's eight commands, on one connection."""
+    def devices():
+        docs = sorted(client.ace.device.find({}, {f: 1 for f in
+                                                  ("fixed_ip", "name", "hostname", "mac")}),
+                      key=lambda d: sort_key(str(d.get("fixed_ip", ""))))
+        print_rows([[d.get(f, "") for f in ("fixed_ip", "name", "hostname", "mac")]
+                    for d in docs])
+
+    client.admin.command("ping")
+    print("success")
+    for entry in client.list_databases():
+        print(entry["name"], entry["sizeOnDisk"])
+        for name in client[entry["name"]].list_collection_names():
+            print("  " + name)
+    devices()
+    print_docs(list(client.ace.device.find()))
+    print_docs(list(client.ace.user.find({}, {"name": 1, "mac": 1, "_id": 0}).limit(100)))
+    print_rows([[d.get("name", ""), d.get("ip", "")]
+                for d in client.ace.device.find({}, {"name": 1, "ip": 1})])
+    client.admin.command("ping")
+    print("success")
+    devices()
+
+
 def main(argv):
     mode = argv[1]
     ssh, port = open_tunnel()
@@ -115,6 +151,8 @@ def main(argv):
             widths = [max(len(r[i]) for r in rows) for i in range(4)] if rows else [0] * 4
             out = ["  ".join(c.ljust(w) for c, w in zip(r, widths)) for r in rows]
             sys.stdout.write("\n".join(out) + "\n")
+        elif mode == "session":
+            session(client)
         elif mode == "dump":
             docs = list(client[argv[3]][argv[4]].find())
             with open(argv[2], "w") as f:
