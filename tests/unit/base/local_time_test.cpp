@@ -7,26 +7,17 @@
 #include <optional>
 #include <string>
 
+#include "../support/time_zone.h"
+
 namespace {
 
 // Sets TZ for one test and puts back what was there.
 class LocalTimeTest : public testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* tz = std::getenv("TZ")) saved_ = tz;
-  }
-  void TearDown() override {
-    if (saved_) {
-      ::setenv("TZ", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    tzset();
-  }
-  static void Zone(const char* tz) { ::setenv("TZ", tz, 1); }
+  static void Zone(const char* tz) { TimeZone::Set(tz); }
 
  private:
-  std::optional<std::string> saved_;
+  TimeZone zone_;
 };
 
 struct Case {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/time_zone.h"
 #include "base/temp_files.h"
 #include "cli/console.h"
 #include "cli/execute.h"
@@ -343,24 +344,10 @@ TEST_F(CommandTest, Ping) {
 // time written in UTC, or with the wrong offset, shows.
 class ListingTest : public CommandTest {
  protected:
-  void SetUp() override {
-    if (const char* tz = std::getenv("TZ")) savedZone_ = tz;
-    ::setenv("TZ", "<+0130>-1:30", 1);
-  }
-  void TearDown() override {
-    if (savedZone_) {
-      ::setenv("TZ", savedZone_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    tzset();
-  }
+  TimeZone zone_{"<+0130>-1:30"};
 
   // The canonical Extended JSON of the only find, or a failure.
   std::string OnlyFilter() const { return finds_.size() == 1 ? finds_[0].filter : "(no find)"; }
-
- private:
-  std::optional<std::string> savedZone_;
 };
 
 TEST_F(ListingTest, ColumnsInTheOrderGivenOrAfterTheDefaults) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/time_zone.h"
 #include "render/document_table.h"
 
 namespace render {
@@ -16,22 +17,8 @@ namespace {
 // Every case runs in a zone an hour and a half ahead of UTC, so that a
 // moment written in UTC, or with the wrong offset, shows.
 class CellFormTest : public testing::Test {
- protected:
-  void SetUp() override {
-    if (const char* tz = std::getenv("TZ")) saved_ = tz;
-    ::setenv("TZ", "<+0130>-1:30", 1);
-  }
-  void TearDown() override {
-    if (saved_) {
-      ::setenv("TZ", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    tzset();
-  }
-
  private:
-  std::optional<std::string> saved_;
+  TimeZone zone_{"<+0130>-1:30"};
 };
 
 struct Case {
