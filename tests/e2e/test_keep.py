@@ -185,6 +185,15 @@ def test_debug_says_which_connection_was_used(device, kept):
     assert lines[0].endswith(" using the kept connection to %s at %s" % (login(), socket_path))
 
 
+def test_connect_fails_as_any_command_does(device, kept):
+    env = dict(kept.env, UDM_SSH_PASSWORD="wrong")
+    ping = kept.run("ping", env=env)
+    connect = kept.run("connect", env=env)
+    assert ping.status == 255
+    assert (connect.status, connect.out, connect.err) == (ping.status, ping.out, ping.err)
+    assert kept.sockets() == []
+
+
 def test_connect_again_says_so_and_extends(device, kept):
     assert kept.run("connect", "--for", "1h").status == 0
     pid = kept.keeper()
