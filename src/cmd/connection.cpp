@@ -59,6 +59,7 @@ Status ConnectClient(Program& program, const std::string& uri) {
 
 Status UseKept(Program& program, const keep::KeptConnection& kept) {
   Log(program, "using the kept connection to " + kept.target + " at " + kept.socketPath);
+  program.keptLogin = kept.target;
   return ConnectClient(program, KeptConnectionString(kept.socketPath, std::nullopt));
 }
 

@@ -35,6 +35,9 @@ struct Program {
   // Set by PreRun; the device's side of mongoClient's connections, whose
   // failures explain the client's.
   std::shared_ptr<ssh::SSHTunnel> tunnel;
+  // Set by PreRun instead when mongoClient goes through a kept connection:
+  // the login it keeps, whose end explains the client's failures.
+  std::string keptLogin;
   // The process's arguments and environment as others see them: a keeper
   // left behind (keep/start.h) overwrites them. Null in tests.
   ProcessImage* image = nullptr;

@@ -481,13 +481,15 @@ class Keeper {
   }
 
   void Finish() {
-    // Answers already written out stay readable by their commands.
-    for (Link& link : links_) ::close(link.fd);
-    links_.clear();
+    // The socket goes first: a command that learns of the end from its
+    // connection and then asks finds no keeper.
     ::close(listener_);
     if (socketInode_ && InodeOf(settings_.socketPath) == socketInode_) {
       ::unlink(settings_.socketPath.c_str());
     }
+    // Answers already written out stay readable by their commands.
+    for (Link& link : links_) ::close(link.fd);
+    links_.clear();
     idle_.clear();
     spares_.clear();
   }

@@ -442,6 +442,23 @@ def test_the_device_closing_the_connection_ends_the_keeper(device, kept):
     assert logins() == before + 1
 
 
+def test_the_device_closing_the_connection_under_a_command_is_reported_as_lost(device, kept):
+    assert kept.run("connect").status == 0
+    pid = kept.keeper()
+    device.fail_point(["find"], mode={"times": 1}, block_ms=3000)
+    command = subprocess.Popen([BINARY, "clients"], env=kept.env, cwd=kept.workdir,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    time.sleep(1)
+    sessions = sshd_sessions()
+    assert len(sessions) == 1, sessions
+    os.kill(sessions[0], signal.SIGTERM)
+    out, err = command.communicate(timeout=60)
+    assert (command.returncode, out) == (255, b"")
+    assert err.startswith(b"Error: ssh: the connection to the device was lost (the kept "
+                          b"connection to %s ended): " % login().encode()), err
+    assert wait_until(lambda: not alive(pid))
+
+
 def test_twenty_commands_at_once_each_get_their_own_answer(device, kept):
     assert kept.run("connect").status == 0
     kept.keeper()
