@@ -186,7 +186,8 @@ Status PreRun(Program& program, const cli::Command& command) {
   } else if (kept.value()) {
     return UseKept(program, *kept.value());
   }
-  Log(program, "no kept connection to " + login + ": logging in");
+  // Without one the log is the tunnel's own, as it always was: its lines
+  // say that this command logged in.
   if (!keepFor.value() || !kept.ok()) return LogInHere(program, tunnel, false);
   Result<keep::KeptConnection> keeping = KeepLogin(program, *tunnel, *keepFor.value());
   if (keeping.ok()) return UseKept(program, keeping.value());

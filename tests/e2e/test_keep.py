@@ -175,7 +175,9 @@ def test_errors_through_a_kept_connection_are_the_same(device, kept):
 
 def test_debug_says_which_connection_was_used(device, kept):
     outcome = kept.run("--debug", "ping")
-    assert "no kept connection to %s: logging in\n" % login() in outcome.err
+    # Its own login: the tunnel's lines, as before there were kept connections.
+    assert " accepting connections at 127.0.0.1:" in outcome.err.splitlines()[0]
+    assert "kept" not in outcome.err
     assert kept.run("connect").status == 0
     outcome = kept.run("--debug", "ping")
     assert outcome.status == 0
