@@ -50,17 +50,21 @@ void Log(const Program& program, const std::string& line) {
   if (program.debug) ssh::Logger::Stderr()->Print(line);
 }
 
-Status ConnectClient(Program& program, const std::string& uri) {
+// moreConnections: see db::ClientDatabase; never through the tunnel, where
+// every connection is a login of its own.
+Status ConnectClient(Program& program, const std::string& uri,
+                     const std::string& moreConnections = "") {
   Result<std::unique_ptr<db::Client>> client = db::Client::Connect(uri);
   if (!client.ok()) return client.status();
-  program.mongoClient = db::ClientDatabase(std::move(client).value());
+  program.mongoClient = db::ClientDatabase(std::move(client).value(), moreConnections);
   return Status::Ok();
 }
 
 Status UseKept(Program& program, const keep::KeptConnection& kept) {
   Log(program, "using the kept connection to " + kept.target + " at " + kept.socketPath);
   program.keptLogin = kept.target;
-  return ConnectClient(program, KeptConnectionString(kept.socketPath, std::nullopt));
+  const std::string uri = KeptConnectionString(kept.socketPath, std::nullopt);
+  return ConnectClient(program, uri, uri);
 }
 
 // UDM_SSH_KEEP: how long a login is kept after the command; nullopt when it

@@ -22,12 +22,16 @@ Result<render::TreeList> BuildOverview(db::Database& database, const std::string
   tree.Indent();
   Result<std::vector<db::DatabaseEntry>> databases = database.ListDatabases();
   if (!databases.ok()) return databases.status();
-  for (const db::DatabaseEntry& entry : databases.value()) {
+  std::vector<std::string> names;
+  for (const db::DatabaseEntry& entry : databases.value()) names.push_back(entry.name);
+  Result<std::vector<std::vector<std::string>>> collections =
+      database.ListCollectionNamesOfEach(names);
+  if (!collections.ok()) return collections.status();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const db::DatabaseEntry& entry = databases.value()[i];
     tree.Append(entry.name + ":" + std::to_string(entry.sizeOnDisk / 1000000) + "MB");
     tree.Indent();
-    Result<std::vector<std::string>> names = database.ListCollectionNames(entry.name);
-    if (!names.ok()) return names.status();
-    for (const std::string& name : names.value()) tree.Append(name);
+    for (const std::string& name : collections.value()[i]) tree.Append(name);
     tree.UnIndent();
   }
   return tree;

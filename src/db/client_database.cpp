@@ -1,12 +1,64 @@
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <thread>
+
+#include "base/signals_held.h"
+#include "db/catalog.h"
 #include "db/collection.h"
 #include "db/database.h"
 
 namespace db {
 namespace {
 
+// At most this many connections of their own at once.
+constexpr std::size_t kMostAtOnce = 8;
+
+// The collection names of each database, each asked on a connection of its
+// own to uri, several at once.
+Result<std::vector<std::vector<std::string>>> ListEachAtOnce(
+    const std::string& uri, const std::vector<std::string>& databases) {
+  std::vector<std::optional<Result<std::vector<std::string>>>> lists(databases.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next++) < databases.size();) {
+      Result<std::unique_ptr<Client>> client = Client::Connect(uri);
+      if (!client.ok()) {
+        lists[i] = client.status();
+        continue;
+      }
+      lists[i] = ListCollectionNames(*client.value(), databases[i]);
+    }
+  };
+  std::vector<std::thread> workers;
+  {
+    // The signals that end the program stay the main thread's.
+    SignalsHeld held;
+    for (std::size_t n = 0; n < std::min(kMostAtOnce, databases.size()); ++n) {
+      workers.emplace_back(work);
+    }
+  }
+  for (std::thread& worker : workers) worker.join();
+  std::vector<std::vector<std::string>> names;
+  for (std::optional<Result<std::vector<std::string>>>& list : lists) {
+    if (!list->ok()) return list->status();
+    names.push_back(std::move(list->value()));
+  }
+  return names;
+}
+
 class ClientDatabaseImpl : public Database {
  public:
-  explicit ClientDatabaseImpl(std::unique_ptr<Client> client) : client_(std::move(client)) {}
+  ClientDatabaseImpl(std::unique_ptr<Client> client, std::string moreConnections)
+      : client_(std::move(client)), moreConnections_(std::move(moreConnections)) {}
+
+  Result<std::vector<std::vector<std::string>>> ListCollectionNamesOfEach(
+      const std::vector<std::string>& databases) override {
+    if (moreConnections_.empty() || databases.size() < 2) {
+      return Database::ListCollectionNamesOfEach(databases);
+    }
+    return ListEachAtOnce(moreConnections_, databases);
+  }
 
   Status Ping() override { return client_->Ping(); }
 
@@ -44,12 +96,25 @@ class ClientDatabaseImpl : public Database {
 
  private:
   std::unique_ptr<Client> client_;
+  std::string moreConnections_;
 };
 
 }  // namespace
 
-std::unique_ptr<Database> ClientDatabase(std::unique_ptr<Client> client) {
-  return std::make_unique<ClientDatabaseImpl>(std::move(client));
+Result<std::vector<std::vector<std::string>>> Database::ListCollectionNamesOfEach(
+    const std::vector<std::string>& databases) {
+  std::vector<std::vector<std::string>> names;
+  for (const std::string& database : databases) {
+    Result<std::vector<std::string>> list = ListCollectionNames(database);
+    if (!list.ok()) return list.status();
+    names.push_back(std::move(list.value()));
+  }
+  return names;
+}
+
+std::unique_ptr<Database> ClientDatabase(std::unique_ptr<Client> client,
+                                         std::string moreConnections) {
+  return std::make_unique<ClientDatabaseImpl>(std::move(client), std::move(moreConnections));
 }
 
 }  // namespace db

@@ -29,6 +29,13 @@ class Database {
   // The collection names of database, in the server's order.
   virtual Result<std::vector<std::string>> ListCollectionNames(const std::string& database) = 0;
 
+  // The collection names of each of databases, in that order, as
+  // ListCollectionNames gives them: one database after the other, unless
+  // this database can ask for all at once (ClientDatabase with room for
+  // connections of their own). Fails as the first database that fails.
+  virtual Result<std::vector<std::vector<std::string>>> ListCollectionNamesOfEach(
+      const std::vector<std::string>& databases);
+
   // Every document of database.collection that the query selects, one at a
   // time, as ForEachDocument (find_documents.h) gives them.
   virtual Status ForEachDocument(const std::string& database, const std::string& collection,
@@ -49,7 +56,11 @@ class Database {
                                        const ArrivalObserver& arrived) = 0;
 };
 
-// The real database, through the program's libmongoc client.
-std::unique_ptr<Database> ClientDatabase(std::unique_ptr<Client> client);
+// The real database, through the program's libmongoc client. With
+// moreConnections, the connection string of a server that takes further
+// connections at no cost of a login (a kept connection), questions that
+// can go at once each go on a connection of their own.
+std::unique_ptr<Database> ClientDatabase(std::unique_ptr<Client> client,
+                                         std::string moreConnections = "");
 
 }  // namespace db

@@ -163,12 +163,18 @@ def test_output_through_a_kept_connection_is_the_same(device, kept):
         assert (b.status, b.out, b.err) == (a.status, a.out, a.err), args
 
 
-def test_errors_through_a_kept_connection_are_the_same(device, kept):
-    device.fail_point(["find"], mode="alwaysOn", error_code=13, errmsg="not authorized on ace")
-    alone = kept.run("clients")
+@pytest.mark.parametrize("command,args", [
+    ("find", ["clients"]),
+    # list asks for each database's collections at once through a kept
+    # connection: the first database's error is still the one told.
+    ("listCollections", ["list"]),
+])
+def test_errors_through_a_kept_connection_are_the_same(device, kept, command, args):
+    device.fail_point([command], mode="alwaysOn", error_code=13, errmsg="not authorized on ace")
+    alone = kept.run(*args)
     assert kept.run("connect").status == 0
     kept.keeper()
-    through = kept.run("clients")
+    through = kept.run(*args)
     assert alone.status == 1
     assert (through.status, through.out, through.err) == (alone.status, alone.out, alone.err)
 
