@@ -13,44 +13,85 @@ std::string Bracketed(const Args& words) {
   return text + "]";
 }
 
-// A flag by long name, or by shorthand when the name is one letter.
-Flag* FindFlagByWord(const Command& command, const std::string& name) {
+// A flag as the command line names it: by its name after "--", by its
+// shorthand after "-".
+Flag* FindFlagByWord(const Command& command, const std::string& name, bool shorthand) {
   std::vector<Flag*> flags = command.AllFlags();
-  if (name.size() == 1) return FindByShorthand(flags, name[0]);
+  if (shorthand) return FindByShorthand(flags, name[0]);
   return FindByName(flags, name);
 }
 
-bool LooksLikeFlag(const std::string& arg) {
-  return (arg.size() >= 3 && arg.starts_with("--")) ||
-         (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-');
+bool TakesValue(const Flag& flag) {
+  return flag.noOptDefault.empty();
 }
 
 // Whether the word being completed is the value of a flag, and which flag
 // name it belongs to. Takes the flag's name out of args when it stands
 // before the word.
 struct FlagValueContext {
-  std::string flagName;  // empty when the word is not a flag value
+  std::string flagName;    // empty when the word is not a flag value
+  bool shorthand = false;  // flagName is a letter given after "-"
   Args args;
-  bool withEquals = false;  // the word is "--name=..." or "-n=..."
+  std::string typed;  // what is typed of the value so far
 };
 
-FlagValueContext FindFlagValueContext(const Args& args, const std::string& word) {
-  FlagValueContext context{"", args, false};
+// The flag that waits for the next word at the end of a group of
+// shorthands ("-fr": f takes no value, r the next word): the group is read
+// as the parser reads it, up to the first letter that takes a value, which
+// takes the rest of the group when there is a rest ("-rcsv"). An unknown
+// letter is named, so that it is reported; empty when no flag waits.
+std::string WaitingShorthand(const Command& command, std::string_view group) {
+  const std::vector<Flag*> flags = command.AllFlags();
+  for (size_t i = 0; i < group.size(); ++i) {
+    const Flag* flag = FindByShorthand(flags, group[i]);
+    if (!flag) return std::string(1, group[i]);
+    if (TakesValue(*flag)) return i + 1 == group.size() ? std::string(1, group[i]) : "";
+  }
+  return "";
+}
+
+FlagValueContext FindFlagValueContext(const Command& command, const Args& args,
+                                      const std::string& word) {
+  FlagValueContext context{"", false, args, ""};
   if (!word.empty() && word[0] == '-') {
     auto equals = word.find('=');
     if (equals == std::string::npos) return context;
-    context.flagName =
-        word.starts_with("--") ? word.substr(2, equals - 2) : word.substr(equals - 1, 1);
-    context.withEquals = true;
+    context.shorthand = !word.starts_with("--");
+    context.flagName = context.shorthand ? word.substr(equals - 1, 1) : word.substr(2, equals - 2);
+    context.typed = word.substr(equals + 1);
     return context;
   }
+  context.typed = word;
   if (args.empty()) return context;
   const std::string& previous = args.back();
-  if (!LooksLikeFlag(previous) || previous.find('=') != std::string::npos) return context;
-  context.flagName =
-      previous.starts_with("--") ? previous.substr(2) : previous.substr(previous.size() - 1);
-  context.args.pop_back();
+  if (previous.find('=') != std::string::npos) return context;
+  if (previous.size() >= 3 && previous.starts_with("--")) {
+    context.flagName = previous.substr(2);
+    const Flag* flag = FindFlagByWord(command, context.flagName, false);
+    // A flag that takes no value leaves the word standing alone.
+    if (flag && !TakesValue(*flag)) context.flagName.clear();
+  } else if (previous.size() >= 2 && previous[0] == '-' && previous[1] != '-') {
+    context.shorthand = true;
+    context.flagName = WaitingShorthand(command, std::string_view(previous).substr(1));
+  }
+  if (!context.flagName.empty()) context.args.pop_back();
   return context;
+}
+
+// The values of an enumerated flag (its definitions) whose names start with
+// what is typed, each with its meaning; the shell must then not offer file
+// names in their place. A flag of free text offers nothing, and its value
+// may well be a file name.
+Completions FlagValues(const Flag& flag, const std::string& typed) {
+  Completions values;
+  if (flag.values.empty()) return values;
+  values.directive = kDirectiveNoFileComp;
+  for (const Definition& value : flag.values) {
+    for (const std::string& name : value.names) {
+      if (name.starts_with(typed)) values.candidates.push_back(name + "\t" + value.meaning);
+    }
+  }
+  return values;
 }
 
 void AddFlagCandidates(const std::vector<Flag*>& flags, const std::string& word,
@@ -88,21 +129,16 @@ CompletionAnswer Complete(Command& root, const Args& words) {
   command.EnsureHelpFlag();
   command.EnsureVersionFlag();
 
-  FlagValueContext context = FindFlagValueContext(found.args, word);
-  if (command.disableFlagParsing) context = FlagValueContext{"", found.args, false};
-  bool isFlagValue = !context.flagName.empty();
-  Flag* valueFlag = nullptr;
-  if (isFlagValue) {
-    valueFlag = FindFlagByWord(command, context.flagName);
-    if (!valueFlag) {
+  FlagValueContext context = command.disableFlagParsing
+                                 ? FlagValueContext{"", false, found.args, word}
+                                 : FindFlagValueContext(command, found.args, word);
+  const Flag* valueOf = nullptr;
+  if (!context.flagName.empty()) {
+    valueOf = FindFlagByWord(command, context.flagName, context.shorthand);
+    if (!valueOf) {
       answer.error =
           "Subcommand '" + command.Name() + "' does not support flag '" + context.flagName + "'";
       return answer;
-    }
-    // A bool flag before the word takes no value: the word stands alone.
-    if (!context.withEquals && !valueFlag->noOptDefault.empty()) {
-      context = FlagValueContext{"", found.args, false};
-      isFlagValue = false;
     }
   }
   Args positional = context.args;
@@ -115,12 +151,11 @@ CompletionAnswer Complete(Command& root, const Args& words) {
     }
     positional = std::move(parsed).value();
   }
-  if (isFlagValue) {
-    if (valueFlag->completeValue) {
-      // The value typed so far: in "--name=value" what follows the "=".
-      const std::string typed = context.withEquals ? word.substr(word.find('=') + 1) : word;
-      answer.completions = valueFlag->completeValue(typed);
-    }
+  if (valueOf) {
+    // A flag's own completer where it has one (values that depend on what
+    // is typed), else the values it lists.
+    answer.completions = valueOf->completeValue ? valueOf->completeValue(context.typed)
+                                                : FlagValues(*valueOf, context.typed);
     return answer;
   }
 

@@ -36,11 +36,23 @@ std::string NamesList(const std::vector<std::string>& names) {
   return List(quoted);
 }
 
+// The values of an enumerated flag, each under its names with its meaning.
+std::string Suggestions(const Definitions& values) {
+  std::vector<std::string> suggestions;
+  suggestions.reserve(values.size());
+  for (const Definition& value : values) {
+    suggestions.push_back("{name: " + NamesList(value.names) + ",description: \"" +
+                          Clean(value.meaning) + "\",}");
+  }
+  return List(suggestions);
+}
+
 std::string FlagArg(const Flag& flag) {
   std::string text = "{name: \"" + flag.name + "\",";
   if (!flag.defaultText.empty() && flag.defaultText != "[]") {
     text += "default: \"" + flag.defaultText + "\",";
   }
+  if (!flag.values.empty()) text += "suggestions: " + Suggestions(flag.values) + ",";
   return text + "}";
 }
 

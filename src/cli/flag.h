@@ -78,7 +78,8 @@ struct Flag {
   std::string deprecated;
   bool changed = false;  // set the first time the command line assigns the flag
   // The values the flag takes, each with its meaning, for the reference
-  // pages; help lists none of them.
+  // pages and for completion, which offers them as the flag's value; help
+  // lists none of them.
   Definitions values;
   // Offers values when the flag's value is being completed; empty: none.
   ValueCompleter completeValue;

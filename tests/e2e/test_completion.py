@@ -193,6 +193,99 @@ def test_completion_shells_offer_nothing(lanscry):
     assert lanscry("__complete", "completion", "bash", "").out == ":4\n"
 
 
+# --- the values of the enumerated flags, with the manual's meanings ------------
+
+# Each value as (names, meaning).
+RENDER_VALUES = [
+    (["table"], "a table drawn in the look that --style selects"),
+    (["csv"], "comma-separated values, the column names on the first line"),
+    (["html"], "an HTML table element, numeric columns aligned right"),
+    (["md", "markdown"], "a Markdown pipe table"),
+    (["json"], "one JSON array of row objects: the column names as keys, in column order, each "
+               "holding the field's JSON value (not its table text), null where the document has "
+               "none"),
+    (["jsonl"], "JSON Lines: the same row objects, one compact object a line"),
+]
+TABLE_STYLE_VALUES = [
+    (["default"], "a frame of ASCII characters: + corners, - and | rules"),
+    (["bold"], "a frame of heavy box-drawing lines"),
+    (["double"], "a frame of double box-drawing lines"),
+    (["light"], "a frame of light box-drawing lines"),
+    (["round", "rounded"], "a frame of light lines with rounded corners"),
+    (["color", "color-bright"], "no frame; the header and alternate rows on light backgrounds "
+                                "(colours only when standard output is a terminal)"),
+    (["color-dark"], "no frame; light text on dark backgrounds (colours only when standard "
+                     "output is a terminal)"),
+]
+LIST_STYLE_VALUES = [
+    (["default"], "* before each item, two more blanks a level"),
+    (["circle"], "a filled circle before each item"),
+    (["flower"], "a flower-shaped asterisk before each item"),
+    (["square"], "a filled square before each item"),
+    (["star"], "a filled star before each item"),
+    (["triangle"], "a right-pointing triangle before each item"),
+    (["bold"], "a tree of heavy box-drawing lines"),
+    (["double"], "a tree of double box-drawing lines"),
+    (["light"], "a tree of light box-drawing lines"),
+    (["rounded"], "a tree of light lines, its first corner rounded"),
+    (["md", "markdown"], "a Markdown list: * items, indented two blanks a level"),
+]
+EJSON_VALUES = [
+    (["canonical"], 'every number and date in its type\'s wrapper ({"$numberInt": "1"}): read '
+                    "back, it gives the stored BSON byte for byte"),
+    (["relaxed"], "whole numbers and finite doubles as plain JSON numbers, dates from 1970 to 9999 "
+                  "as ISO-8601 text; everything else as in canonical"),
+]
+
+
+def value_lines(values, typed=""):
+    """The candidates for a flag's value: each name that starts with typed,
+    with its value's meaning."""
+    return lines((name, meaning) for names, meaning in values for name in names
+                 if name.startswith(typed))
+
+
+@pytest.mark.parametrize("words,values,typed", [
+    (["clients", "--render", ""], RENDER_VALUES, ""),
+    (["clients", "-r", "cs"], RENDER_VALUES, "cs"),
+    (["devices", "--render="], RENDER_VALUES, ""),
+    (["dump", "ace", "user", "-t", "--render=js"], RENDER_VALUES, "js"),
+    # After a group of shorthands whose last letter takes the value.
+    (["clients", "-fr", ""], RENDER_VALUES, ""),
+    (["clients", "-dfs", "r"], TABLE_STYLE_VALUES, "r"),
+    (["clients", "-fr=m"], RENDER_VALUES, "m"),
+    # --style: the table looks for the table commands, the list styles for list.
+    (["clients", "--style", ""], TABLE_STYLE_VALUES, ""),
+    (["devices", "-s", "color"], TABLE_STYLE_VALUES, "color"),
+    (["dump", "-s="], TABLE_STYLE_VALUES, ""),
+    (["list", "--style", ""], LIST_STYLE_VALUES, ""),
+    (["list", "-s", "r"], LIST_STYLE_VALUES, "r"),
+    (["dump", "ace", "user", "--ejson", ""], EJSON_VALUES, ""),
+    (["dump", "--ejson=c"], EJSON_VALUES, "c"),
+])
+def test_enumerated_flag_values(lanscry, words, values, typed):
+    outcome = lanscry("__complete", *words)
+    assert (outcome.status, outcome.out, outcome.err) == (
+        0, value_lines(values, typed) + ":4\n", ended("ShellCompDirectiveNoFileComp"))
+
+
+def test_flag_values_without_descriptions(lanscry):
+    outcome = lanscry("__completeNoDesc", "clients", "-s", "co")
+    assert (outcome.out, outcome.err) == ("color\ncolor-bright\ncolor-dark\n:4\n",
+                                          ended("ShellCompDirectiveNoFileComp"))
+
+
+def test_no_value_matches_and_no_file_names(lanscry):
+    outcome = lanscry("__complete", "clients", "--render", "pdf")
+    assert (outcome.out, outcome.err) == (":4\n", ended("ShellCompDirectiveNoFileComp"))
+
+
+def test_a_letter_that_takes_the_rest_of_its_group_leaves_the_word_alone(lanscry):
+    # -r takes "csv" as its value: the word after the group is an argument.
+    outcome = lanscry("__complete", "clients", "-rcsv", "")
+    assert (outcome.out, outcome.err) == (":0\n", ended("ShellCompDirectiveDefault"))
+
+
 # --- Fig spec, assembled from its rules -----------------------------------
 
 
@@ -204,7 +297,16 @@ def fig_names(names):
     return fig_list('"' + n + '"' for n in names)
 
 
-def fig_option(names, description, persistent=False, arg=None):
+def fig_clean(text):
+    return text.replace('"', '\\"').replace("'", "\\'")
+
+
+def fig_suggestions(values):
+    return fig_list("{name: " + fig_names(names) + ',description: "' + fig_clean(meaning) + '",}'
+                    for names, meaning in values)
+
+
+def fig_option(names, description, persistent=False, arg=None, values=None):
     text = "{name: " + fig_names(names) + ',description: "' + description + '",'
     if persistent:
         text += "isPersistent: true,"
@@ -213,6 +315,8 @@ def fig_option(names, description, persistent=False, arg=None):
         inner = '{name: "' + name + '",'
         if default:
             inner += 'default: "' + default + '",'
+        if values:
+            inner += "suggestions: " + fig_suggestions(values) + ","
         text += "args: " + fig_list([inner + "}"]) + ","
     return text + "}"
 
@@ -230,8 +334,10 @@ def fig_command(name, description, options=(), subcommands=(), hidden=False):
 
 TABLE_OPTIONS = [
     fig_option(["--output", "-o"], "Write to file instead of stdout", arg=("output", "")),
-    fig_option(["--render", "-r"], "Output rendering mode", arg=("render", "table")),
-    fig_option(["--style", "-s"], "Table style", arg=("style", "default")),
+    fig_option(["--render", "-r"], "Output rendering mode", arg=("render", "table"),
+               values=RENDER_VALUES),
+    fig_option(["--style", "-s"], "Table style", arg=("style", "default"),
+               values=TABLE_STYLE_VALUES),
 ]
 
 
@@ -285,7 +391,7 @@ def fig_commands(with_options, include_hidden):
     commands += [
         fig_command("dump", "Export collection to JSON or a table", opts([
             fig_option(["--ejson"], "Output lossless Extended JSON: canonical or relaxed",
-                       arg=("ejson", "")),
+                       arg=("ejson", ""), values=EJSON_VALUES),
             fig_option(["--fields"], "Return only these fields, comma-separated (_id only when named)",
                        arg=("fields", "")),
             fig_option(["--filter"], "Only documents that match this query (Extended JSON)",
@@ -299,7 +405,8 @@ def fig_commands(with_options, include_hidden):
             TABLE_OPTIONS[2],
             fig_option(["--table", "-t"], "Output as table")])),
         fig_command("list", "List databases and their collections", opts([
-            fig_option(["--style", "-s"], "List style", arg=("style", "default"))])),
+            fig_option(["--style", "-s"], "List style", arg=("style", "default"),
+                       values=LIST_STYLE_VALUES)])),
         fig_command("ping", "Ping the database"),
     ]
     return commands

@@ -35,11 +35,20 @@ complete_words() {
     __start_lanscry lanscry "${COMP_WORDS[-1]}" "${COMP_WORDS[-2]}" 2>/dev/null
     printf '%s|' "${COMPREPLY[@]}"; echo
 }
+# The line as typed, then its words as bash splits them without the
+# bash-completion package: "=" is a word of its own.
+complete_line() {
+    COMP_LINE=$1; shift
+    COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_POINT=${#COMP_LINE}; COMPREPLY=()
+    __start_lanscry lanscry "${COMP_WORDS[-1]}" "${COMP_WORDS[-2]}" 2>/dev/null
+    printf '%s|' "${COMPREPLY[@]}"; echo
+}
 '''
 
 
-def bash_complete(shell_env, workdir, *words):
-    script = BASH_DRIVER + "complete_words " + " ".join(f"'{w}'" for w in words)
+def bash_complete(shell_env, workdir, *words, function="complete_words"):
+    script = BASH_DRIVER + function + " " + " ".join(f"'{w}'" for w in words)
     result = subprocess.run(["bash", "--norc", "--noprofile", "-c", script], env=shell_env,
                             cwd=workdir, capture_output=True, text=True, timeout=30)
     return result.stdout.strip()
@@ -52,9 +61,26 @@ def bash_complete(shell_env, workdir, *words):
     (["lanscry", "completion", "z"], "zsh|"),
     # A flag's value: the last name of a column list.
     (["lanscry", "clients", "--columns", "+last_seen,o"], "+last_seen,oui|"),
+    # A flag's values; after "=" (one word, as bash-completion passes it)
+    # only the value, which is what bash replaces.
+    (["lanscry", "clients", "-r", "cs"], "csv|"),
+    (["lanscry", "clients", "--render=c"], "csv|"),
+    (["lanscry", "clients", "-fr", "cs"], "csv|"),
+    (["lanscry", "list", "--style", "rou"], "rounded|"),
+    (["lanscry", "dump", "--ejson", "r"], "relaxed|"),
 ])
 def test_bash_function(shell_env, workdir, words, expected):
     assert bash_complete(shell_env, workdir, *words) == expected
+
+
+@pytest.mark.parametrize("line,words,expected", [
+    ("lanscry clients -r=cs", ["lanscry", "clients", "-r", "=", "cs"], "csv|"),
+    ("lanscry list --style=r", ["lanscry", "list", "--style", "=", "r"], "rounded|"),
+    # Pieces with a blank between them stay apart: "cs" is an argument.
+    ("lanscry clients -r = cs", ["lanscry", "clients", "-r", "=", "cs"], "|"),
+])
+def test_bash_joins_the_words_bash_split_at_equals(shell_env, workdir, line, words, expected):
+    assert bash_complete(shell_env, workdir, line, *words, function="complete_line") == expected
 
 
 def test_bash_shows_descriptions_when_several_match(shell_env, workdir):
@@ -63,6 +89,8 @@ def test_bash_shows_descriptions_when_several_match(shell_env, workdir):
         "devices     (Display UniFi devices)|"
         "disconnect  (End the kept connection)|"
         "dump        (Export collection to JSON or a table)|")
+    assert bash_complete(shell_env, workdir, "lanscry", "clients", "-fr", "m") == (
+        "md        (a Markdown pipe table)|markdown  (a Markdown pipe table)|")
 
 
 def test_bash_registration(shell_env, workdir):
@@ -160,18 +188,32 @@ def test_interactive_completion(terminal, shell, setup):
                             ("lanscry dump -o rep", "READY> lanscry dump -o report-file.txt #"),
                             # No space after a column name: another may follow.
                             ("lanscry devices --columns name,upt",
-                             "READY> lanscry devices --columns name,uptime#")]:
+                             "READY> lanscry devices --columns name,uptime#"),
+                            ("lanscry clients --render=cs", "READY> lanscry clients --render=csv #"),
+                            ("lanscry clients -fr cs", "READY> lanscry clients -fr csv #"),
+                            ("lanscry list --style rou", "READY> lanscry list --style rounded #"),
+                            # A value no file name stands in for.
+                            ("lanscry clients -r rep", "READY> lanscry clients -r rep#")]:
         ok, screen = complete_interactively(terminal, typed, expected)
         assert ok, f"{shell}: {typed!r} did not complete to {expected!r}:\n{screen}"
 
 
 # --- fish: its own completion query ----------------------------------------
 
+CSV = "csv\tcomma-separated values, the column names on the first line"
+
+
 @pytest.mark.parametrize("line,expected", [
     ("lanscry cl", ["clients\tDisplay client devices"]),
     ("lanscry clients --o", ["--output\tWrite to file instead of stdout"]),
     ("lanscry dump -o rep", ["report-file.txt"]),
     ("lanscry devices --columns +mo", ["+model\tits model code, such as U6LR or USW24P"]),
+    ("lanscry dump --output=rep", ["--output=report-file.txt"]),
+    ("lanscry clients -r cs", [CSV]),
+    ("lanscry clients --render=cs", ["--render=" + CSV]),
+    ("lanscry clients -fr cs", [CSV]),
+    ("lanscry list --style rou", ["rounded\ta tree of light lines, its first corner rounded"]),
+    ("lanscry clients -r rep", []),
 ])
 def test_fish(shell_env, workdir, line, expected):
     require_tool("fish")

@@ -9,16 +9,37 @@ __@FUNC@_debug() {
     fi
 }
 
-# Adds the candidates that start with the current word; with more than one,
-# shows each description next to its value.
+# The words up to the cursor as the command line has them, into words,
+# cword and cur, for a bash without the bash-completion package: bash itself
+# splits "--render=csv" into "--render", "=" and "csv" (COMP_WORDBREAKS), so
+# pieces that the line shows with no blank between them are joined again.
+__@FUNC@_line_words() {
+    local line=${COMP_LINE:0:COMP_POINT} rest piece i
+    words=()
+    for (( i = 0; i <= COMP_CWORD; i++ )); do
+        piece=${COMP_WORDS[i]}
+        rest=${line#"${line%%[![:space:]]*}"}
+        if (( i > 0 )) && [[ $rest == "$line" ]]; then
+            words[-1]+=$piece
+        else
+            words+=("$piece")
+        fi
+        line=${rest#"$piece"}
+    done
+    cword=$(( ${#words[@]} - 1 ))
+    cur=${words[cword]}
+}
+
+# Adds the candidates that start with the current word, each behind prefix;
+# with more than one, shows each description next to its value.
 __@FUNC@_offer() {
-    local cur=$1; shift
+    local cur=$1 prefix=$2; shift 2
     local -a matches=()
     local line width=0
     for line in "$@"; do
         [[ ${line%%$'\t'*} == "$cur"* ]] || continue
-        matches+=("$line")
-        local value=${line%%$'\t'*}
+        matches+=("$prefix$line")
+        local value=$prefix${line%%$'\t'*}
         (( ${#value} > width )) && width=${#value}
     done
     if (( ${#matches[@]} == 1 )); then
@@ -47,9 +68,7 @@ __start_@NAME@() {
     if declare -F _get_comp_words_by_ref >/dev/null 2>&1; then
         _get_comp_words_by_ref -n "=:" cur prev words cword
     else
-        words=("${COMP_WORDS[@]}")
-        cword=$COMP_CWORD
-        cur=${COMP_WORDS[COMP_CWORD]}
+        __@FUNC@_line_words
     fi
     __@FUNC@_debug "======== completion of: ${words[*]:0:cword+1} (cursor word: '$cur')"
 
@@ -110,7 +129,15 @@ __start_@NAME@() {
         return
     fi
 
-    __@FUNC@_offer "$cur" "${candidates[@]}"
+    # A flag's value after "=" ("--render=cs"): the candidates are values
+    # alone, and bash completes what follows the "=", a word break, unless
+    # "=" was taken out of COMP_WORDBREAKS.
+    local typed=$cur prefix=
+    if [[ $cur == -*=* ]]; then
+        typed=${cur#*=}
+        [[ $COMP_WORDBREAKS == *=* ]] || prefix=${cur%%=*}=
+    fi
+    __@FUNC@_offer "$typed" "$prefix" "${candidates[@]}"
     # No candidates and no ban on file names: "-o default" falls back to them.
 }
 

@@ -52,14 +52,20 @@ function __@FUNC@_complete
         return
     end
 
+    # A flag's value after "=" ("--render=cs"): fish completes the whole
+    # token, so each candidate (and file name) goes back behind the flag.
+    set -l prefix (string match -r -- '^-[^=]*=' "$current")
+    set -l typed (string sub -s (math (string length -- "$prefix") + 1) -- "$current")
     set -l offered 0
     for line in $output
         test -n "$line"; or continue
         set offered 1
-        echo $line
+        echo "$prefix$line"
     end
     if test $offered -eq 0; and test (math "bitand($directive, @DIRECTIVE_NO_FILE_COMP@)") -eq 0
-        __fish_complete_path "$current"
+        for path in (__fish_complete_path "$typed")
+            echo "$prefix$path"
+        end
     end
 end
 

@@ -38,11 +38,20 @@ Register-ArgumentCompleter -CommandName '@NAME@' -ScriptBlock {
         __@FUNC@_debug "the program reported an error; offering nothing"
         return
     }
+    # A flag's value after "=" ("--render=cs"): the candidates are matched
+    # with what follows the "=", and each goes back behind the flag.
+    $prefix = ''
+    $typed = $WordToComplete
+    $equals = $WordToComplete.IndexOf('=')
+    if ($WordToComplete.StartsWith('-') -and $equals -gt 0) {
+        $prefix = $WordToComplete.Substring(0, $equals + 1)
+        $typed = $WordToComplete.Substring($equals + 1)
+    }
     $candidates = @($output | Where-Object { $_ -ne '' } | ForEach-Object {
         $value, $description = $_ -split "`t", 2
         if (-not $description) { $description = ' ' }
         [pscustomobject]@{ Value = $value; Description = $description }
-    } | Where-Object { $_.Value -like "$WordToComplete*" })
+    } | Where-Object { $_.Value -like "$typed*" })
 
     if (($directive -band @DIRECTIVE_FILTER_FILE_EXT@) -ne 0 -or
         ($directive -band @DIRECTIVE_FILTER_DIRS@) -ne 0) {
@@ -62,6 +71,6 @@ Register-ArgumentCompleter -CommandName '@NAME@' -ScriptBlock {
         $text = $candidate.Value
         if ($text -match '[\s`$''"(){};,&|@]') { $text = "'" + ($text -replace "'", "''") + "'" }
         [System.Management.Automation.CompletionResult]::new(
-            "$text$space", $candidate.Value, 'ParameterValue', $candidate.Description)
+            "$prefix$text$space", $candidate.Value, 'ParameterValue', $candidate.Description)
     }
 }

@@ -39,6 +39,9 @@ _@NAME@() {
         __@FUNC@_debug "the program reported an error; offering nothing"
         return 1
     fi
+    # A flag's value after "=" ("--render=cs"): the candidates (and file
+    # names) complete what follows the "=".
+    [[ ${words[CURRENT]} == -*=* ]] && compset -P 1 '*='
     if (( directive & @DIRECTIVE_FILTER_FILE_EXT@ )); then
         local extension
         local -a globs
