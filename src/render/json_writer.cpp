@@ -642,13 +642,14 @@ class JsonEvents final : public ValueEvents {
 constexpr std::string_view kNoDocuments = "null";
 constexpr std::string_view kEnd = "\n]";
 
-}  // namespace
-
-// The block being filled and the writers of its two ways in.
+// JSON Lines are compact: one document a line, no white space.
 const Layout& LayoutOf(JsonForm form) {
   return form == JsonForm::Lines ? kCompact : kIndented;
 }
 
+}  // namespace
+
+// The block being filled and the writers of its two ways in.
 class JsonArrayWriter::Text {
  public:
   Text(bool terminal, JsonForm form)

@@ -70,7 +70,6 @@ class JsonArrayWriter {
   std::size_t Count() const { return count_; }
 
  private:
-  Status Start();
   class Text;  // the block being filled, and how values are written to it
 
   // Hands the block on once it is full.

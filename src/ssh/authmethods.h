@@ -1,6 +1,8 @@
-// Authentication methods the tunnel offers when it logs in to the SSH server.
-// Only "password" exists: it answers every password request with one fixed
-// secret, sent unchanged (an empty secret is an empty password).
+// The password the tunnel holds for its login to the SSH server. The login
+// (ssh/authenticate.h) answers the "password" method with it and every
+// hidden question of "keyboard-interactive", sent unchanged (an empty
+// secret is an empty password); keys come from the agent and the identity
+// files instead (ClientConfig in ssh/tunnel.h).
 #pragma once
 
 #include <string>

@@ -33,7 +33,8 @@ void InitLibrary() {
     ssh_init();
     ssh_set_log_level(SSH_LOG_NOLOG);
     // A peer that closes its socket must give an error, not kill the process.
-    ::signal(SIGPIPE, SIG_IGN);
+    // (signal fails only for a signal number that does not exist.)
+    (void)::signal(SIGPIPE, SIG_IGN);
   });
 }
 
@@ -296,7 +297,8 @@ void SSHTunnel::logf(const char* format, ...) {
   int length = std::vsnprintf(nullptr, 0, format, args);
   va_end(args);
   std::string message(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-  if (length > 0) std::vsnprintf(message.data(), message.size() + 1, format, again);
+  // The same format and arguments: it writes the length measured above.
+  if (length > 0) (void)std::vsnprintf(message.data(), message.size() + 1, format, again);
   va_end(again);
   Log->Print(message);
 }

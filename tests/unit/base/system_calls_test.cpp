@@ -1,6 +1,5 @@
 #include "base/system_calls.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -22,6 +21,8 @@
 
 #include "base/system_call_paths.h"
 #include "base/write.h"
+
+#include "../support/loopback_listener.h"
 
 namespace system_calls {
 namespace {
@@ -81,33 +82,6 @@ class ScratchDirectory {
 
  private:
   std::string path_;
-};
-
-// A listening TCP socket on loopback, made by the paths under test.
-struct Listener {
-  int fd = -1;
-  sockaddr_in address{};
-  explicit Listener(const Paths& paths) {
-    fd = paths.openSocket(AF_INET, SOCK_STREAM, 0);
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(fd, 1) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      ::close(fd);
-      fd = -1;
-    }
-  }
-  ~Listener() { ::close(fd); }
-  int Connect() const {
-    int client = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-      ::close(client);
-      return -1;
-    }
-    return client;
-  }
 };
 
 // Counts the SIGPIPEs delivered while it lives, in place of whatever the
@@ -188,12 +162,13 @@ TEST_P(SystemCallPaths, AUniqueFileGetsTheNameItWasGiven) {
 }
 
 TEST_P(SystemCallPaths, SocketsAndAcceptedConnectionsAreCloseOnExec) {
-  Listener listener(paths());
-  ASSERT_GE(listener.fd, 0) << std::strerror(errno);
-  EXPECT_TRUE(IsCloseOnExec(listener.fd));
+  // The listening socket made by the paths under test.
+  LoopbackListener listener(paths().openSocket);
+  ASSERT_GE(listener.fd(), 0) << std::strerror(errno);
+  EXPECT_TRUE(IsCloseOnExec(listener.fd()));
   const int client = listener.Connect();
   ASSERT_GE(client, 0) << std::strerror(errno);
-  const int accepted = paths().acceptConnection(listener.fd);
+  const int accepted = paths().acceptConnection(listener.fd());
   ASSERT_GE(accepted, 0) << std::strerror(errno);
   EXPECT_TRUE(IsCloseOnExec(accepted));
   // Still an ordinary, blocking connection.

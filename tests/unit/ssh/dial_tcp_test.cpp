@@ -1,30 +1,15 @@
 #include "ssh/dial_tcp.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "../support/loopback_listener.h"
+
 namespace ssh {
 namespace {
-
-// A listening loopback socket; its port in port.
-int Listener(int& port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      ::listen(fd, 1) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    return -1;
-  }
-  port = ntohs(address.sin_port);
-  return fd;
-}
 
 int NoDelay(int fd) {
   int value = -1;
@@ -36,14 +21,12 @@ int NoDelay(int fd) {
 // Small writes (each request of the tunnel) go out at once rather than
 // waiting for the acknowledgement of the last one.
 TEST(DialTcp, TheConnectionSendsSmallWritesAtOnce) {
-  int port = 0;
-  int listener = Listener(port);
-  ASSERT_GE(listener, 0);
-  Result<int> dialled = DialTcp(Endpoint{"127.0.0.1", port, "root"});
+  LoopbackListener listener;
+  ASSERT_GE(listener.fd(), 0);
+  Result<int> dialled = DialTcp(Endpoint{"127.0.0.1", listener.port(), "root"});
   ASSERT_TRUE(dialled.ok()) << dialled.status().message();
   EXPECT_EQ(NoDelay(dialled.value()), 1);
   ::close(dialled.value());
-  ::close(listener);
 }
 
 TEST(SendAtOnce, SetsNoDelayOnATcpSocket) {
