@@ -149,6 +149,38 @@ TEST_F(CommandTest, DumpSendsTheQueryAsTyped) {
             R"("skip" : { "$numberLong" : "2" }, "limit" : { "$numberLong" : "3" } })");
 }
 
+// Each option reaches the device on its own as well. A count beyond the
+// largest the server reads (a signed 64-bit number) is sent as that largest
+// count, as good as no bound, never wrapped round to a negative one.
+TEST_F(CommandTest, EachQueryOptionAloneAndCountsBeyondTheServersRange) {
+  struct Case {
+    std::vector<std::string> flags;
+    std::string options;
+  };
+  const std::string most = R"({ "$numberLong" : "9223372036854775807" })";
+  const Case cases[] = {
+      {{"--skip", "2"}, R"({ "skip" : { "$numberLong" : "2" } })"},
+      {{"--limit", "3"}, R"({ "limit" : { "$numberLong" : "3" } })"},
+      {{"--sort", R"({"seen": 1})"}, R"({ "sort" : { "seen" : { "$numberInt" : "1" } } })"},
+      {{"--fields", "name"},
+       R"({ "projection" : { "name" : { "$numberInt" : "1" }, "_id" : { "$numberInt" : "0" } } })"},
+      // Zero is no bound and no skip: the plain find.
+      {{"--skip", "0", "--limit", "0"}, ""},
+      {{"--limit", "9223372036854775807"}, R"({ "limit" : )" + most + " }"},
+      {{"--limit", "9223372036854775808"}, R"({ "limit" : )" + most + " }"},
+      {{"--limit", "18446744073709551615"}, R"({ "limit" : )" + most + " }"},
+      {{"--skip", "18446744073709551615"}, R"({ "skip" : )" + most + " }"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"dump", "lab", "things"};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    Outcome outcome = Run(args);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    ASSERT_EQ(finds_.size(), 1u);
+    EXPECT_EQ(finds_[0].options, c.options) << c.flags[0] << " " << c.flags[1];
+  }
+}
+
 // The device is asked for the fields shown, and no more.
 TEST_F(CommandTest, ProjectionsOfTablesAndFields) {
   struct Case {

@@ -270,6 +270,9 @@ TEST(EmitBsonEvents, FailuresAsTheConversionsAndNothingLeftOfThem) {
       {"201 levels of documents", Nested(201, 0x03),
        "BSON document nested more than 200 levels deep"},
       {"201 levels of arrays", Nested(201, 0x04), "BSON document nested more than 200 levels deep"},
+      // A scope is a document one level below the one holding the code.
+      {"201 levels through a scope", CodeWithScope(Nested(200, 0x03)),
+       "BSON document nested more than 200 levels deep"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -304,6 +307,24 @@ TEST(EmitBsonEvents, TwoHundredLevelsAreTold) {
     expected += "\n" + std::string(2 * depth, ' ') + "]";
   }
   expected += "\n  }\n]";
+  EXPECT_EQ(out.text, expected);
+}
+
+// A scope counts as one level below the document that holds the code: 200
+// levels through it are told, 201 fail (above).
+TEST(EmitBsonEvents, TwoHundredLevelsThroughAScopeAreTold) {
+  const Exported out = ExportByEvents({CodeWithScope(Nested(199, 0x03))});
+  ASSERT_TRUE(out.status.ok()) << out.status.message();
+  // The document, the scope's 199 maps inside it, the innermost empty.
+  std::string expected = "[\n  {\n    \"c\": {\n      \"$code\": \"x\",\n      \"$scope\": {";
+  for (std::size_t level = 1; level < 198; ++level) {
+    expected += "\n" + std::string(6 + 2 * level, ' ') + "\"a\": {";
+  }
+  expected += "\n" + std::string(6 + 2 * 198, ' ') + "\"a\": {}";
+  for (std::size_t level = 197; level >= 1; --level) {
+    expected += "\n" + std::string(6 + 2 * level, ' ') + "}";
+  }
+  expected += "\n      }\n    }\n  }\n]";
   EXPECT_EQ(out.text, expected);
 }
 

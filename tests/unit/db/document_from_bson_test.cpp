@@ -333,6 +333,24 @@ TEST(DocumentFromBson, NestingIsBoundedAt200Levels) {
   }
 }
 
+// A scope is a document one level below the one that holds the code.
+TEST(DocumentFromBson, NestingThroughAScopeIsBoundedAt200Levels) {
+  const Bytes deepest = CodeWithScope(Nested(199, 0x03));
+  bson_t document;
+  ASSERT_TRUE(bson_init_static(&document, deepest.data(), deepest.size()));
+  Result<Document> converted = DocumentFromBson(document);
+  ASSERT_TRUE(converted.ok()) << converted.status().message();
+  const Document* inner = &converted.value().at("c").at("$scope");
+  for (std::size_t level = 1; level < 199; ++level) inner = &inner->at("a");
+  EXPECT_EQ(*inner, Document::object());
+
+  const Bytes tooDeep = CodeWithScope(Nested(200, 0x03));
+  ASSERT_TRUE(bson_init_static(&document, tooDeep.data(), tooDeep.size()));
+  converted = DocumentFromBson(document);
+  ASSERT_FALSE(converted.ok());
+  EXPECT_EQ(converted.status().message(), "BSON document nested more than 200 levels deep");
+}
+
 }  // namespace
 }  // namespace db
 

@@ -19,10 +19,6 @@
 namespace db {
 namespace {
 
-void PutInt32(Bytes& bytes, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) bytes.push_back((value >> shift) & 0xFF);
-}
-
 // A document of the one field "v" of the given type, its value bytes
 // written by hand: for values libbson would not store as they are.
 Bytes OneElement(std::uint8_t type, const Bytes& value) {
@@ -622,21 +618,6 @@ TEST(ExtendedJsonWriter, TerminalEscapes) {
     ASSERT_TRUE(out.status.ok()) << out.status.message();
     EXPECT_EQ(out.text, c.expected);
   }
-}
-
-// {"c": code "x" with the scope given as its bytes}.
-Bytes CodeWithScope(const Bytes& scope) {
-  Bytes value;
-  PutInt32(value, static_cast<std::uint32_t>(4 + 4 + 2 + scope.size()));
-  PutInt32(value, 2);
-  value.insert(value.end(), {'x', 0});
-  value.insert(value.end(), scope.begin(), scope.end());
-  Bytes bytes;
-  PutInt32(bytes, static_cast<std::uint32_t>(4 + 3 + value.size() + 1));
-  bytes.insert(bytes.end(), {0x0F, 'c', 0});
-  bytes.insert(bytes.end(), value.begin(), value.end());
-  bytes.push_back(0);
-  return bytes;
 }
 
 std::string Repeated(std::string_view text, std::size_t count) {

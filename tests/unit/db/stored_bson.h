@@ -28,6 +28,27 @@ inline bson_oid_t Oid(const char* hex) {
   return oid;
 }
 
+// Appends value as BSON stores a length: 32 bits, little-endian.
+inline void PutInt32(Bytes& bytes, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) bytes.push_back((value >> shift) & 0xFF);
+}
+
+// {"c": code "x" with the scope given as its bytes}: the scope as any bytes,
+// however deep or corrupt, which libbson would not append.
+inline Bytes CodeWithScope(const Bytes& scope) {
+  Bytes value;
+  PutInt32(value, static_cast<std::uint32_t>(4 + 4 + 2 + scope.size()));
+  PutInt32(value, 2);
+  value.insert(value.end(), {'x', 0});
+  value.insert(value.end(), scope.begin(), scope.end());
+  Bytes bytes;
+  PutInt32(bytes, static_cast<std::uint32_t>(4 + 3 + value.size() + 1));
+  bytes.insert(bytes.end(), {0x0F, 'c', 0});
+  bytes.insert(bytes.end(), value.begin(), value.end());
+  bytes.push_back(0);
+  return bytes;
+}
+
 // {"a": {"a": ... {}}} with `levels` documents in all, counting the outer
 // one, each nested one opened by a document (or, with arrays, a list) element.
 inline Bytes Nested(std::size_t levels, std::uint8_t kind) {
