@@ -9,6 +9,7 @@ import pathlib
 import pwd
 import random
 import re
+import select
 import shutil
 import socket
 import string
@@ -25,9 +26,9 @@ import pytest
 import login_texts as texts
 from conftest import PROBE, run
 from delay_proxy import DelayProxy
-from mongo_wire import op_msg, read_length, read_reply
+from mongo_wire import op_msg, read_exactly, read_length, read_reply
 from sandbox import USER, device, password, sandbox_dir, sandbox_env, ssh_port  # noqa: F401
-from ssh_servers import ssh_server  # noqa: F401 (fixture)
+from ssh_servers import DB_PORT, ssh_server  # noqa: F401 (fixture)
 
 HEADER = r"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{6}) "
 REFUSED = ("ssh: handshake failed: ssh: unable to authenticate, "
@@ -367,30 +368,48 @@ def test_tunnel_carries_megabytes_both_ways_at_once(device, probe):
     assert sent == needles
 
 
+def first_difference(got, want):
+    return next(i for i, (a, b) in enumerate(zip(got, want)) if a != b)
+
+
 def test_tunnel_keeps_every_byte_for_a_slow_reader(device, probe):
     port, _ = probe
     # More than the kernel buffers hold on the way (up to 4 MiB each side).
     docs = [{"_id": i, "blob": blob(1024 * 1024, 200 + i)} for i in range(12)]
     device.load_fixture("ace", "bulk", docs)
+    request = op_msg(1, {"find": "bulk", "$db": "ace", "filter": {}, "sort": {"_id": 1}})
+    # The reply as the database itself sends it, read from it directly: the
+    # tunnel must hand on the same bytes, but for the number the server gives
+    # each message (bytes 4 to 7).
+    with socket.create_connection(("127.0.0.1", DB_PORT), timeout=60) as direct:
+        direct.sendall(request)
+        length = read_length(direct)
+        expected = struct.pack("<i", length) + read_exactly(direct, length - 4)
     sock = socket.socket()
-    sock.settimeout(120)
+    # Bytes lost on the way show at the first read that brings other bytes
+    # than those expected there, or as a read that waits past this bound.
+    sock.settimeout(10)
     # A small receive buffer and small, paced reads: the tunnel's writes to
     # the client keep finding the socket full while the server's data streams in.
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 8192)
     sock.connect(("127.0.0.1", port))
     with sock:
-        sock.sendall(op_msg(1, {"find": "bulk", "$db": "ace", "filter": {}, "sort": {"_id": 1}}))
-        length = read_length(sock)
-        received = bytearray()
+        sock.sendall(request)
+        received = bytearray(read_exactly(sock, 8))
+        assert received[:4] == expected[:4], "length %r, not %r" % (received[:4], expected[:4])
+        expected = expected[:4] + received[4:8] + expected[8:]
         for reads in itertools.count():
-            if len(received) == length - 4:
+            if len(received) == len(expected):
                 break
-            chunk = sock.recv(min(5000, length - 4 - len(received)))
-            assert chunk, "connection closed early"
+            chunk = sock.recv(min(5000, len(expected) - len(received)))
+            assert chunk, "the tunnel closed after %d of %d bytes" % (len(received), len(expected))
+            want = expected[len(received):len(received) + len(chunk)]
+            assert chunk == want, "byte %d differs (of %d)" % (
+                len(received) + first_difference(chunk, want), len(expected))
             received += chunk
             if reads % 16 == 0:
                 time.sleep(0.002)
-    body = bson.decode(bytes(received[17:]))
+    body = bson.decode(bytes(received[21:]))
     assert body["cursor"]["firstBatch"] == docs
 
 
@@ -474,3 +493,109 @@ def test_forwarding_the_device_never_answers_names_the_limit(device, ssh_server,
     want = "ssh: the device did not answer the request to forward to %s within 10 s" % remote
     assert log_messages(log + "\n")[-1] == "remote dial %s error: %s" % (remote, want)
     assert error == "error: " + want
+
+
+class CuttableLink:
+    """A TCP relay from a local port to target for one connection, which the
+    test cuts when it chooses: to the client, the server has ended the
+    connection."""
+
+    def __init__(self, target):
+        self._listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self._listener.getsockname()[1]
+        self._target = target
+        self._sockets = []
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        try:
+            client, _ = self._listener.accept()
+            server = socket.create_connection(self._target, timeout=10)
+        except OSError:
+            return
+        server.settimeout(None)
+        self._sockets += [client, server]
+        for source, sink in ((client, server), (server, client)):
+            threading.Thread(target=self._carry, args=(source, sink), daemon=True).start()
+
+    @staticmethod
+    def _carry(source, sink):
+        try:
+            while data := source.recv(65536):
+                sink.sendall(data)
+        except OSError:
+            pass
+
+    def cut(self, reset=False):
+        """Ends both connections, with a reset (RST) in place of an orderly
+        end (FIN) when reset is true."""
+        self._listener.close()
+        for sock in self._sockets:
+            if sock.fileno() < 0:
+                continue
+            if reset:
+                sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            # Wakes the thread that reads the socket, which would otherwise
+            # hold it open past close; with a reset, sends nothing yet.
+            sock.shutdown(socket.SHUT_RD if reset else socket.SHUT_RDWR)
+        for sock in self._sockets:
+            sock.close()
+
+
+def read_line_with(stream, text, timeout):
+    """The lines of stream up to the first holding text; fails after timeout."""
+    deadline = time.monotonic() + timeout
+    lines = []
+    while not lines or text not in lines[-1]:
+        left = deadline - time.monotonic()
+        assert left > 0 and select.select([stream], [], [], left)[0], (
+            "no line with %r within %d s: %r" % (text, timeout, lines))
+        line = stream.readline().decode()
+        assert line, "no line with %r before the end: %r" % (text, lines)
+        lines.append(line)
+    return lines
+
+
+@pytest.mark.parametrize("reset,words", [
+    (False, "Socket error: disconnected"),
+    (True, "Socket error: Connection reset by peer"),
+])
+def test_forwarding_the_device_ends_is_reported_as_ended(device, ssh_server, tmp_path, reset,
+                                                         words):
+    # The device ends the connection while the request for the channel waits
+    # for its answer (the device's own connection to the target never
+    # completes): that is said at once, in libssh's words for a connection
+    # that ended, not as a request left unanswered once the time limit has
+    # passed.
+    server = ssh_server("forward-anywhere")
+    link = CuttableLink((server.host, server.port))
+    known_hosts = tmp_path / ".ssh" / "known_hosts"
+    known_hosts.parent.mkdir(mode=0o700)
+    known_hosts.write_text("[127.0.0.1]:%d %s\n" % (link.port, server.host_keys()[0]))
+    listener, queued = unanswered_port()
+    remote = "127.0.0.1:%d" % listener.getsockname()[1]
+    env = dict(sandbox_env(), HOME=str(tmp_path), TUNNEL_PROBE_PASSWORD=password())
+    # Unbuffered, so that what select finds ready is what readline reads.
+    probe = subprocess.Popen([str(PROBE), "%s@127.0.0.1:%d" % (USER, link.port), remote], env=env,
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             bufsize=0)
+    try:
+        logged = read_line_with(probe.stderr, "connected to 127.0.0.1:%d (1 of 2)" % link.port, 20)
+        time.sleep(0.5)  # the request for the channel is on its way, then waits
+        link.cut(reset)
+        cut = time.monotonic()
+        status = probe.wait(timeout=30)
+        waited = time.monotonic() - cut
+        rest = probe.stderr.read().decode()
+    finally:
+        if probe.poll() is None:
+            probe.kill()
+            probe.wait()
+        link.cut()
+        queued.close()
+        listener.close()
+    log, error = ("".join(logged) + rest)[:-1].rsplit("\n", 1)
+    want = "ssh: cannot open a channel to %s on the device: %s" % (remote, words)
+    assert (status, error) == (255, "error: " + want), log
+    assert log_messages(log + "\n")[-1] == "remote dial %s error: %s" % (remote, words)
+    assert waited < 5, waited

@@ -260,6 +260,20 @@ def test_password_before_keyboard_interactive(device, ssh_server, home):
     assert methods == ["keyboard-interactive"], ssh_log.read_text()
 
 
+def test_password_before_keyboard_interactive_after_the_probe(device, ssh_server, home):
+    # With a key to offer (which this server takes no key for), the login
+    # first asks the server which methods it takes, then chooses between the
+    # two itself: password, as documented. Keyboard-interactive first would
+    # log in as well, a round trip later: only the server's log tells.
+    server = ssh_server("password+question")
+    server.write_known_hosts(home)
+    make_key(home / ".ssh", "ed25519", name="id_ed25519")
+    assert_pinged(ping(server, home))
+    log = server.log()
+    assert "Accepted password for %s from 127.0.0.1" % USER in log, log
+    assert "keyboard-interactive" not in log, log
+
+
 # --- public keys ------------------------------------------------------------------------------
 
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "cli/builtin_commands.h"
 
 namespace cli {
@@ -51,6 +53,11 @@ struct ValueCase {
   unsigned directive;
   std::string error;
 };
+
+// A failed case names its words.
+void PrintTo(const ValueCase& c, std::ostream* os) {
+  for (const std::string& word : c.words) *os << "[" << word << "]";
+}
 
 const std::vector<std::string> kRenderValues = {
     "table\ta table",
