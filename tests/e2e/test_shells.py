@@ -190,6 +190,8 @@ def test_interactive_completion(terminal, shell, setup):
                             ("lanscry devices --columns name,upt",
                              "READY> lanscry devices --columns name,uptime#"),
                             ("lanscry clients --render=cs", "READY> lanscry clients --render=csv #"),
+                            ("lanscry dump --output=rep",
+                             "READY> lanscry dump --output=report-file.txt #"),
                             ("lanscry clients -fr cs", "READY> lanscry clients -fr csv #"),
                             ("lanscry list --style rou", "READY> lanscry list --style rounded #"),
                             # A value no file name stands in for.

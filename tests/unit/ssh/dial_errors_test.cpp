@@ -45,8 +45,27 @@ std::string Bracketed(const std::vector<std::string>& methods) {
   return "[" + text + "]";
 }
 
-void ExpectSteps(const std::vector<std::pair<LoginAttempts, const char*>>& cases) {
-  for (const auto& [attempts, step] : cases) {
+// The rows of the tables below: a LoginAttempts, but for the source of the
+// password, which is plain text here. GCC 12 at -O3 takes a std::string in a
+// braced row for uninitialized on the path that would undo a half-built
+// table, and warns (maybe-uninitialized, a false positive).
+struct Origin {
+  const char* source;
+  bool tried;
+  bool accepted;
+};
+struct Attempts {
+  std::vector<std::string> tried, accepted, offered;
+  Origin password;
+  std::vector<std::string> lockedKeys;
+};
+
+void ExpectSteps(const std::vector<std::pair<Attempts, const char*>>& cases) {
+  for (const auto& [row, step] : cases) {
+    const LoginAttempts attempts{
+        row.tried, row.accepted, row.offered,
+        PasswordOrigin{row.password.source, row.password.tried, row.password.accepted},
+        row.lockedKeys};
     DialFailure failure = RefusedLogin("root@10.0.0.1:22", attempts);
     EXPECT_EQ(failure.logText, UnableToAuthenticate(attempts.tried));
     EXPECT_EQ(failure.explanation, "ssh: root@10.0.0.1:22 refused the login (attempted methods " +
