@@ -89,6 +89,9 @@ def test_bash_shows_descriptions_when_several_match(shell_env, workdir):
         "devices     (Display UniFi devices)|"
         "disconnect  (End the kept connection)|"
         "dump        (Export collection to JSON or a table)|")
+
+
+def test_bash_shows_the_meanings_of_several_values(shell_env, workdir):
     assert bash_complete(shell_env, workdir, "lanscry", "clients", "-fr", "m") == (
         "md        (a Markdown pipe table)|markdown  (a Markdown pipe table)|")
 
