@@ -52,7 +52,11 @@ std::string FlagArg(const Flag& flag) {
   if (!flag.defaultText.empty() && flag.defaultText != "[]") {
     text += "default: \"" + flag.defaultText + "\",";
   }
-  if (!flag.values.empty()) text += "suggestions: " + Suggestions(flag.values) + ",";
+  // The values it lists, when they are all it takes: a flag that completes
+  // its value itself (a list of names, say) lists only some of what it takes.
+  if (!flag.values.empty() && !flag.completeValue) {
+    text += "suggestions: " + Suggestions(flag.values) + ",";
+  }
   return text + "}";
 }
 
