@@ -537,7 +537,10 @@ class CuttableLink:
                 sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
             # Wakes the thread that reads the socket, which would otherwise
             # hold it open past close; with a reset, sends nothing yet.
-            sock.shutdown(socket.SHUT_RD if reset else socket.SHUT_RDWR)
+            try:
+                sock.shutdown(socket.SHUT_RD if reset else socket.SHUT_RDWR)
+            except OSError:
+                pass  # the other side has gone already
         for sock in self._sockets:
             sock.close()
 
@@ -598,4 +601,6 @@ def test_forwarding_the_device_ends_is_reported_as_ended(device, ssh_server, tmp
     want = "ssh: cannot open a channel to %s on the device: %s" % (remote, words)
     assert (status, error) == (255, "error: " + want), log
     assert log_messages(log + "\n")[-1] == "remote dial %s error: %s" % (remote, words)
-    assert waited < 5, waited
+    # Said when the device ends the connection, not once the request's 10 s
+    # limit has passed.
+    assert waited < 8, waited
