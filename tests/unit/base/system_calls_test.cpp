@@ -19,10 +19,9 @@
 #include <tuple>
 #include <vector>
 
+#include "../support/loopback_listener.h"
 #include "base/system_call_paths.h"
 #include "base/write.h"
-
-#include "../support/loopback_listener.h"
 
 namespace system_calls {
 namespace {
