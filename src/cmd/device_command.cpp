@@ -25,8 +25,10 @@ std::optional<Status> ConnectionFailure(const Program& program, const Status& fa
   if (program.keptLogin.empty()) return std::nullopt;
   Result<std::optional<keep::KeptConnection>> kept = keep::FindKept(program.keptLogin);
   if (!kept.ok() || kept.value()) return std::nullopt;
-  return Status::Unreachable("ssh: the connection to the device was lost (the kept connection "
-                             "to " + program.keptLogin + " ended): " + failed.message());
+  return Status::Unreachable(
+      "ssh: the connection to the device was lost (the kept connection "
+      "to " +
+      program.keptLogin + " ended): " + failed.message());
 }
 
 }  // namespace
