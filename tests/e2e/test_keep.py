@@ -253,15 +253,16 @@ def test_disconnect_all_ends_every_login(device, kept):
 
 
 def test_idle_time_ends_the_keeper(device, kept):
-    assert kept.run("connect", "--for", "2s").status == 0
+    assert kept.run("connect", "--for", "6s").status == 0
     pid = kept.keeper()
-    # Each use starts the time again.
-    time.sleep(1.2)
+    # Each use starts the time again: two uses 4 s apart keep it past the
+    # first 6 s (with room for a slow start of the command itself).
+    time.sleep(4)
     outcome = kept.run("--debug", "ping")
     assert outcome.status == 0 and "using the kept connection" in outcome.err, outcome
-    time.sleep(1.2)
-    assert alive(pid), (pathlib.Path("/proc/%d/stat" % pid).read_text(), outcome.err)
-    assert wait_until(lambda: not alive(pid), 5)
+    time.sleep(4)
+    assert alive(pid)
+    assert wait_until(lambda: not alive(pid), 10)
     assert kept.sockets() == []
 
 
