@@ -36,7 +36,6 @@ constexpr int kKeptFreeBytes = 4 << 20;
 int main(int argc, char** argv) {
   ProcessImage image(argc, argv);
   system_calls::FixAllocatorThresholds(kMappedBlockBytes, kKeptFreeBytes);
-  db::InitLibrary();
   // A closed pipe or tunnel socket must surface as a write error, not end
   // the process.
   std::signal(SIGPIPE, SIG_IGN);

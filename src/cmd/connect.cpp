@@ -33,6 +33,13 @@ Status RunConnect(Program& program, std::chrono::seconds keepFor) {
   }
   Result<keep::KeptConnection> started = KeepLogin(program, *tunnel.value(), keepFor);
   if (!started.ok()) return started.status();
+  // A connection no command could use is not kept: the database is greeted
+  // as a command's client greets it, and refused the same way.
+  std::unique_ptr<db::Client> client = KeptClient(started.value().socketPath, std::nullopt);
+  if (Status greeted = client->Greet("the greeting"); !greeted.ok()) {
+    (void)keep::EndKept(login);
+    return greeted;
+  }
   return Tell("Keeping the connection to " + login + " " + HowLong(started.value().keptFor));
 }
 

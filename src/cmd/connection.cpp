@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <thread>
 
 #include "base/duration.h"
@@ -35,36 +34,16 @@ std::string PasswordSource(const config::Registry& registry) {
   return std::string();
 }
 
-// The time limits that the failure messages name (db/reply_wait.h).
-std::string ConnectionOptions() {
-  return "/?socketTimeoutMS=" + std::to_string(db::ReplyTimeout().count()) +
-         "&connectTimeoutMS=" + std::to_string(db::HandshakeTimeout().count());
-}
-
-// The database behind the tunnel's local port.
-std::string ConnectionString(int port) {
-  return "mongodb://127.0.0.1:" + std::to_string(port) + ConnectionOptions();
-}
-
 void Log(const Program& program, const std::string& line) {
   if (program.debug) ssh::Logger::Stderr()->Print(line);
-}
-
-// moreConnections: see db::ClientDatabase; never through the tunnel, where
-// every connection is a login of its own.
-Status ConnectClient(Program& program, const std::string& uri,
-                     const std::string& moreConnections = "") {
-  Result<std::unique_ptr<db::Client>> client = db::Client::Connect(uri);
-  if (!client.ok()) return client.status();
-  program.mongoClient = db::ClientDatabase(std::move(client).value(), moreConnections);
-  return Status::Ok();
 }
 
 Status UseKept(Program& program, const keep::KeptConnection& kept) {
   Log(program, "using the kept connection to " + kept.target + " at " + kept.socketPath);
   program.keptLogin = kept.target;
-  const std::string uri = KeptConnectionString(kept.socketPath, std::nullopt);
-  return ConnectClient(program, uri, uri);
+  // More connections cost no login there: questions that can go at once do.
+  program.mongoClient = db::ClientDatabase(KeptClient(kept.socketPath, std::nullopt), true);
+  return Status::Ok();
 }
 
 // UDM_SSH_KEEP: how long a login is kept after the command; nullopt when it
@@ -104,7 +83,11 @@ Status LogInHere(Program& program, const std::shared_ptr<ssh::SSHTunnel>& tunnel
     if (Status connected = tunnel->Connect(); !connected.ok()) return connected;
   }
   program.tunnel = tunnel;
-  return ConnectClient(program, ConnectionString(port.value()));
+  // Never more than one connection: through the tunnel, each is a login.
+  db::ServerAddress local;
+  local.port = port.value();
+  program.mongoClient = db::ClientDatabase(std::make_unique<db::Client>(local), false);
+  return Status::Ok();
 }
 
 // A kept connection that cannot be used (an unsafe directory, say) is
@@ -151,23 +134,12 @@ Result<keep::KeptConnection> KeepLogin(Program& program, ssh::SSHTunnel& tunnel,
   return *started.kept;
 }
 
-std::string KeptConnectionString(const std::string& socketPath,
-                                 std::optional<std::chrono::milliseconds> limit) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string host;
-  for (unsigned char c : socketPath) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      host += static_cast<char>(c);
-    } else {
-      host += '%';
-      host += kHex[c >> 4];
-      host += kHex[c & 0xf];
-    }
-  }
-  if (!limit) return "mongodb://" + host + ConnectionOptions();
-  const std::string ms = std::to_string(limit->count());
-  return "mongodb://" + host + "/?socketTimeoutMS=" + ms + "&connectTimeoutMS=" + ms +
-         "&serverSelectionTimeoutMS=" + ms;
+std::unique_ptr<db::Client> KeptClient(const std::string& socketPath,
+                                       std::optional<std::chrono::milliseconds> limit) {
+  db::ServerAddress address;
+  address.socketPath = socketPath;
+  if (!limit) return std::make_unique<db::Client>(address);
+  return std::make_unique<db::Client>(address, db::Limits{*limit, *limit});
 }
 
 Status Tell(const std::string& line) {

@@ -23,6 +23,7 @@
 #include "base/status.h"
 #include "cli/command.h"
 #include "cmd/program.h"
+#include "db/client.h"
 #include "keep/kept.h"
 #include "ssh/tunnel.h"
 
@@ -46,11 +47,10 @@ std::string LoginOf(const ssh::SSHTunnel& tunnel);
 Result<keep::KeptConnection> KeepLogin(Program& program, ssh::SSHTunnel& tunnel,
                                        std::chrono::seconds keepFor);
 
-// The database client's connection string for a kept connection's socket
-// (its path escaped as the host); with limit, every wait of the client
-// (connecting, selecting the server, each reply) ends within it.
-std::string KeptConnectionString(const std::string& socketPath,
-                                 std::optional<std::chrono::milliseconds> limit);
+// A database client for a kept connection's socket; with limit, every wait
+// of the client (connecting, its greeting, each reply) ends within it.
+std::unique_ptr<db::Client> KeptClient(const std::string& socketPath,
+                                       std::optional<std::chrono::milliseconds> limit);
 
 // Writes line, what the connection commands have to say (not a result),
 // to standard error.

@@ -21,17 +21,15 @@ std::vector<std::string> NamesFromDevice(Program& program, const cli::Args& args
   if (!kept.ok() || !kept.value()) return {};
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   if (left.count() <= 0) return {};
-  Result<std::unique_ptr<db::Client>> client =
-      db::Client::Connect(KeptConnectionString(kept.value()->socketPath, left));
-  if (!client.ok()) return {};
+  std::unique_ptr<db::Client> client = KeptClient(kept.value()->socketPath, left);
   if (args.empty()) {
-    Result<std::vector<db::DatabaseEntry>> databases = db::ListDatabases(*client.value());
+    Result<std::vector<db::DatabaseEntry>> databases = db::ListDatabases(*client);
     if (!databases.ok()) return {};
     std::vector<std::string> names;
     for (const db::DatabaseEntry& entry : databases.value()) names.push_back(entry.name);
     return names;
   }
-  Result<std::vector<std::string>> collections = db::ListCollectionNames(*client.value(), args[0]);
+  Result<std::vector<std::string>> collections = db::ListCollectionNames(*client, args[0]);
   return collections.ok() ? collections.value() : std::vector<std::string>();
 }
 

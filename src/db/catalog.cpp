@@ -1,74 +1,81 @@
 #include "db/catalog.h"
 
-#include <mongoc/mongoc.h>
-
-#include <memory>
+#include <string_view>
 
 #include "db/bson_document.h"
 #include "db/cursor.h"
+#include "db/reply_wait.h"
 
 namespace db {
 namespace {
 
-struct DatabaseDeleter {
-  void operator()(mongoc_database_t* database) const { mongoc_database_destroy(database); }
-};
-
-std::string TextField(const bson_t* document, const char* key) {
-  bson_iter_t iter;
-  if (!bson_iter_init_find(&iter, document, key) || !BSON_ITER_HOLDS_UTF8(&iter)) return "";
-  uint32_t size = 0;
-  const char* text = bson_iter_utf8(&iter, &size);
-  return std::string(text, size);
-}
+// The first wire version whose listCollections takes nameOnly (MongoDB 4.0).
+constexpr std::int32_t kNameOnlyWireVersion = 7;
 
 // Servers send the size as a double, a 32-bit or a 64-bit integer.
-int64_t SizeField(const bson_t* document) {
-  bson_iter_t iter;
-  if (!bson_iter_init_find(&iter, document, "sizeOnDisk")) return 0;
-  switch (bson_iter_type(&iter)) {
-    case BSON_TYPE_DOUBLE:
-      return static_cast<int64_t>(bson_iter_double(&iter));
-    case BSON_TYPE_INT32:
-      return bson_iter_int32(&iter);
-    case BSON_TYPE_INT64:
-      return bson_iter_int64(&iter);
-    default:
-      return 0;
+int64_t SizeField(const bson_t& document) {
+  return NumberField(document, "sizeOnDisk", 0);
+}
+
+// Gives each document of the array at key of reply to take; false when
+// there is no such array or it holds something other than documents.
+template <class Take>
+bool ForEachEntry(const bson_t& reply, const char* key, Take take) {
+  bson_iter_t array;
+  bson_iter_t entry;
+  if (!bson_iter_init_find(&array, &reply, key) || !BSON_ITER_HOLDS_ARRAY(&array) ||
+      !bson_iter_recurse(&array, &entry)) {
+    return false;
   }
+  while (bson_iter_next(&entry)) {
+    if (!BSON_ITER_HOLDS_DOCUMENT(&entry)) return false;
+    std::uint32_t length = 0;
+    const std::uint8_t* data = nullptr;
+    bson_iter_document(&entry, &length, &data);
+    bson_t document;
+    if (!bson_init_static(&document, data, length)) return false;
+    take(document);
+  }
+  return true;
 }
 
 }  // namespace
 
-Result<std::vector<DatabaseEntry>> ListDatabases(const Client& client) {
-  Cursor cursor(mongoc_client_find_databases_with_opts(client.handle(), nullptr));
+Result<std::vector<DatabaseEntry>> ListDatabases(Client& client) {
+  constexpr std::string_view kRequest = "the list of databases";
+  BsonDocument command(BCON_NEW("listDatabases", BCON_INT32(1)));
+  Fallible<CommandReply> reply = client.Run("admin", *command.get());
+  if (!reply.ok()) return RequestFailed(reply.failure(), kRequest);
   std::vector<DatabaseEntry> databases;
-  Status drained = ReadToEnd(
-      cursor.get(),
-      [&](const bson_t& entry) {
-        databases.push_back(DatabaseEntry{TextField(&entry, "name"), SizeField(&entry)});
-        return Status::Ok();
-      },
-      "the list of databases");
-  if (!drained.ok()) return drained;
+  const bool read =
+      ForEachEntry(*reply.value().document, "databases", [&databases](const bson_t& entry) {
+        databases.push_back(DatabaseEntry{TextField(entry, "name"), SizeField(entry)});
+      });
+  if (!read) {
+    return RequestFailed(Failure{Failure::Kind::kUnreadable, "a reply without its databases", {}},
+                         kRequest);
+  }
   return databases;
 }
 
-Result<std::vector<std::string>> ListCollectionNames(const Client& client,
-                                                     const std::string& database) {
-  std::unique_ptr<mongoc_database_t, DatabaseDeleter> handle(
-      mongoc_client_get_database(client.handle(), database.c_str()));
-  BsonDocument options(BCON_NEW("nameOnly", BCON_BOOL(true)));
-  Cursor cursor(mongoc_database_find_collections_with_opts(handle.get(), options.get()));
+Result<std::vector<std::string>> ListCollectionNames(Client& client, const std::string& database) {
+  const std::string request = "the list of collections of " + database;
+  Fallible<std::int32_t> wireVersion = client.WireVersion();
+  if (!wireVersion.ok()) return RequestFailed(wireVersion.failure(), request);
+  BsonDocument command(BCON_NEW("listCollections", BCON_INT32(1), "cursor", "{", "}"));
+  if (wireVersion.value() >= kNameOnlyWireVersion)
+    BSON_APPEND_BOOL(command.get(), "nameOnly", true);
+  Cursor cursor(client, database, std::move(command), CursorNames{request, ""});
   std::vector<std::string> names;
-  Status drained = ReadToEnd(
-      cursor.get(),
-      [&](const bson_t& entry) {
-        names.push_back(TextField(&entry, "name"));
-        return Status::Ok();
-      },
-      "the list of collections of " + database);
-  if (!drained.ok()) return drained;
+  std::string_view entry;
+  while (cursor.Next(&entry)) {
+    bson_t document;
+    if (bson_init_static(&document, reinterpret_cast<const std::uint8_t*>(entry.data()),
+                         entry.size())) {
+      names.push_back(TextField(document, "name"));
+    }
+  }
+  if (Status error = cursor.Error(); !error.ok()) return error;
   return names;
 }
 

@@ -16,13 +16,14 @@ struct DatabaseEntry {
   int64_t sizeOnDisk = 0;  // bytes, as the server reports them
 };
 
-// Runs listDatabases with no filter or options. Fails with the client's
-// error unchanged.
-Result<std::vector<DatabaseEntry>> ListDatabases(const Client& client);
+// Runs listDatabases with no filter or options. Fails as "the list of
+// databases" (reply_wait.h).
+Result<std::vector<DatabaseEntry>> ListDatabases(Client& client);
 
-// Runs listCollections (names only) on the database with no filter and reads
-// its cursor to the end. Fails with the client's error unchanged.
-Result<std::vector<std::string>> ListCollectionNames(const Client& client,
-                                                     const std::string& database);
+// Runs listCollections on the database with no filter and reads its cursor
+// to the end: names only where the server knows how to give just those
+// (MongoDB 4.0 on; older servers refuse options they do not know). Fails as
+// "the list of collections of <database>".
+Result<std::vector<std::string>> ListCollectionNames(Client& client, const std::string& database);
 
 }  // namespace db

@@ -1,72 +1,55 @@
 #include "db/client.h"
 
-#include <mongoc/mongoc.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <mutex>
-#include <string>
-
 #include "db/reply_wait.h"
 
 namespace db {
 
-void InitLibrary() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    // Only the program's own texts may reach the output streams; silenced
-    // before initialising, which itself may warn.
-    mongoc_log_set_handler(nullptr, nullptr);
-    mongoc_init();
-    // The library keeps performance counters in a shared-memory file named
-    // after the process, created when it is loaded and removed only by its
-    // exit-time clean-up, which this program never runs (it ends with
-    // _Exit). Removing the name now keeps the mapping but leaves nothing
-    // behind, however the process ends.
-    std::string counters = "/mongoc-" + std::to_string(static_cast<unsigned>(::getpid()));
-    ::shm_unlink(counters.c_str());
-    // A server connection closed under a write must give an error, not
-    // kill the process.
-    (void)::signal(SIGPIPE, SIG_IGN);
-  });
+Limits DefaultLimits() {
+  return Limits{HandshakeTimeout(), ReplyTimeout()};
 }
 
-Client::~Client() {
-  if (client_ != nullptr) mongoc_client_destroy(client_);
+Fallible<Connection*> Client::Connected() {
+  if (disconnected_) return Failure{Failure::Kind::kUnreachable, "client is disconnected", {}};
+  if (connection_) return connection_.get();
+  Fallible<std::unique_ptr<Connection>> opened = Connection::Open(address_, limits_);
+  if (!opened.ok()) return opened.failure();
+  connection_ = std::move(opened).value();
+  return connection_.get();
 }
 
-Result<std::unique_ptr<Client>> Client::Connect(const std::string& uri) {
-  InitLibrary();
-  bson_error_t error;
-  mongoc_uri_t* parsed = mongoc_uri_new_with_error(uri.c_str(), &error);
-  if (parsed == nullptr) return Status::Error(std::string("error parsing uri: ") + error.message);
-  mongoc_client_t* client = mongoc_client_new_from_uri_with_error(parsed, &error);
-  mongoc_uri_destroy(parsed);
-  if (client == nullptr) return Status::Error(error.message);
-  mongoc_client_set_error_api(client, MONGOC_ERROR_API_VERSION_2);
-  return std::unique_ptr<Client>(new Client(client));
+Status Client::Greet(std::string_view request) {
+  Fallible<Connection*> connection = Connected();
+  if (!connection.ok()) return RequestFailed(connection.failure(), request);
+  return Status::Ok();
+}
+
+Fallible<CommandReply> Client::Run(std::string_view database, const bson_t& command) {
+  Fallible<Connection*> connection = Connected();
+  if (!connection.ok()) return connection.failure();
+  Fallible<CommandReply> reply = connection.value()->Run(database, command);
+  // After anything but the server's own error, what is left on the
+  // connection cannot be trusted: the next request opens a new one.
+  if (!reply.ok() && reply.failure().kind != Failure::Kind::kServer) connection_.reset();
+  return reply;
+}
+
+Fallible<std::int32_t> Client::WireVersion() {
+  Fallible<Connection*> connection = Connected();
+  if (!connection.ok()) return connection.failure();
+  return connection.value()->wireVersion();
 }
 
 Status Client::Ping() {
-  if (client_ == nullptr) return Status::Error("client is disconnected");
   bson_t* command = BCON_NEW("ping", BCON_INT32(1));
-  mongoc_read_prefs_t* primary = mongoc_read_prefs_new(MONGOC_READ_PRIMARY);
-  bson_error_t error;
-  const auto started = std::chrono::steady_clock::now();
-  bool ok = mongoc_client_command_simple(client_, "admin", command, primary, nullptr, &error);
-  mongoc_read_prefs_destroy(primary);
+  Fallible<CommandReply> reply = Run("admin", *command);
   bson_destroy(command);
-  if (!ok) return RequestFailed(error, "the ping", std::chrono::steady_clock::now() - started);
+  if (!reply.ok()) return RequestFailed(reply.failure(), "the ping");
   return Status::Ok();
 }
 
 Status Client::Disconnect() {
-  if (client_ != nullptr) {
-    mongoc_client_destroy(client_);
-    client_ = nullptr;
-  }
+  connection_.reset();
+  disconnected_ = true;
   return Status::Ok();
 }
 

@@ -15,19 +15,15 @@ namespace {
 constexpr std::size_t kMostAtOnce = 8;
 
 // The collection names of each database, each asked on a connection of its
-// own to uri, several at once.
+// own to address, several at once.
 Result<std::vector<std::vector<std::string>>> ListEachAtOnce(
-    const std::string& uri, const std::vector<std::string>& databases) {
+    const ServerAddress& address, const std::vector<std::string>& databases) {
   std::vector<std::optional<Result<std::vector<std::string>>>> lists(databases.size());
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t i; (i = next++) < databases.size();) {
-      Result<std::unique_ptr<Client>> client = Client::Connect(uri);
-      if (!client.ok()) {
-        lists[i] = client.status();
-        continue;
-      }
-      lists[i] = ListCollectionNames(*client.value(), databases[i]);
+      Client client(address);
+      lists[i] = ListCollectionNames(client, databases[i]);
     }
   };
   std::vector<std::thread> workers;
@@ -49,15 +45,15 @@ Result<std::vector<std::vector<std::string>>> ListEachAtOnce(
 
 class ClientDatabaseImpl : public Database {
  public:
-  ClientDatabaseImpl(std::unique_ptr<Client> client, std::string moreConnections)
-      : client_(std::move(client)), moreConnections_(std::move(moreConnections)) {}
+  ClientDatabaseImpl(std::unique_ptr<Client> client, bool moreConnections)
+      : client_(std::move(client)), moreConnections_(moreConnections) {}
 
   Result<std::vector<std::vector<std::string>>> ListCollectionNamesOfEach(
       const std::vector<std::string>& databases) override {
-    if (moreConnections_.empty() || databases.size() < 2) {
+    if (!moreConnections_ || databases.size() < 2) {
       return Database::ListCollectionNamesOfEach(databases);
     }
-    return ListEachAtOnce(moreConnections_, databases);
+    return ListEachAtOnce(client_->address(), databases);
   }
 
   Status Ping() override { return client_->Ping(); }
@@ -73,7 +69,6 @@ class ClientDatabaseImpl : public Database {
   Status ForEachDocument(const std::string& database, const std::string& collection,
                          const FindQuery& query, const DocumentSink& sink,
                          const ArrivalObserver& arrived) override {
-    if (client_->handle() == nullptr) return Status::Error("client is disconnected");
     Collection handle(*client_, database, collection);
     return db::ForEachDocument(handle, query, sink, arrived);
   }
@@ -81,7 +76,6 @@ class ClientDatabaseImpl : public Database {
   Status ForEachDocumentEvents(const std::string& database, const std::string& collection,
                                const FindQuery& query, const DocumentEventsSink& sink,
                                const ArrivalObserver& arrived) override {
-    if (client_->handle() == nullptr) return Status::Error("client is disconnected");
     Collection handle(*client_, database, collection);
     return db::ForEachDocumentEvents(handle, query, sink, arrived);
   }
@@ -89,14 +83,13 @@ class ClientDatabaseImpl : public Database {
   Status ForEachStoredDocument(const std::string& database, const std::string& collection,
                                const FindQuery& query, const StoredDocumentSink& sink,
                                const ArrivalObserver& arrived) override {
-    if (client_->handle() == nullptr) return Status::Error("client is disconnected");
     Collection handle(*client_, database, collection);
     return db::ForEachStoredDocument(handle, query, sink, arrived);
   }
 
  private:
   std::unique_ptr<Client> client_;
-  std::string moreConnections_;
+  bool moreConnections_;
 };
 
 }  // namespace
@@ -112,9 +105,8 @@ Result<std::vector<std::vector<std::string>>> Database::ListCollectionNamesOfEac
   return names;
 }
 
-std::unique_ptr<Database> ClientDatabase(std::unique_ptr<Client> client,
-                                         std::string moreConnections) {
-  return std::make_unique<ClientDatabaseImpl>(std::move(client), std::move(moreConnections));
+std::unique_ptr<Database> ClientDatabase(std::unique_ptr<Client> client, bool moreConnections) {
+  return std::make_unique<ClientDatabaseImpl>(std::move(client), moreConnections);
 }
 
 }  // namespace db

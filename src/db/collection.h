@@ -1,29 +1,32 @@
-// Collection: a handle on one collection of one database of the program's
-// client (libmongoc's mongoc_collection_t behind RAII). Getting it does no
-// input or output and cannot fail; the client must outlive it.
+// Collection: one collection of one database of the program's client, as a
+// find names it. Getting it does no input or output and cannot fail; the
+// client must outlive it.
 #pragma once
 
 #include <string>
 
 #include "db/client.h"
 
-typedef struct _mongoc_collection_t mongoc_collection_t;
-
 namespace db {
 
 class Collection {
  public:
-  Collection(const Client& client, const std::string& database, const std::string& collection);
-  ~Collection();
-  Collection(const Collection&) = delete;
-  Collection& operator=(const Collection&) = delete;
+  Collection(Client& client, std::string database, std::string collection)
+      : client_(client),
+        database_(std::move(database)),
+        collection_(std::move(collection)),
+        namespace_(database_ + "." + collection_) {}
 
-  mongoc_collection_t* handle() const { return collection_; }
+  Client& client() const { return client_; }
+  const std::string& database() const { return database_; }
+  const std::string& name() const { return collection_; }
   // "database.collection", for messages.
   const std::string& Namespace() const { return namespace_; }
 
  private:
-  mongoc_collection_t* collection_;
+  Client& client_;
+  std::string database_;
+  std::string collection_;
   std::string namespace_;
 };
 

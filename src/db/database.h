@@ -1,7 +1,7 @@
 // Database: everything the commands ask of the device's database, behind one
 // small interface, so that the commands can be tested against an in-memory
 // fake (tests/unit/cmd/fake_database.h) in milliseconds, and run against the
-// real device through the libmongoc client (ClientDatabase).
+// real device through the program's client (ClientDatabase).
 #pragma once
 
 #include <memory>
@@ -20,7 +20,7 @@ class Database {
  public:
   virtual ~Database() = default;
 
-  // {ping: 1} on "admin" on the primary; the client's error unchanged.
+  // {ping: 1} on "admin"; fails as "the ping" (reply_wait.h).
   virtual Status Ping() = 0;
 
   // Every database with its size, in the server's order.
@@ -56,11 +56,11 @@ class Database {
                                        const ArrivalObserver& arrived) = 0;
 };
 
-// The real database, through the program's libmongoc client. With
-// moreConnections, the connection string of a server that takes further
-// connections at no cost of a login (a kept connection), questions that
-// can go at once each go on a connection of their own.
+// The real database, through the program's client. With moreConnections,
+// for a server that takes further connections at no cost of a login (a
+// kept connection), questions that can go at once each go on a connection
+// of their own to the same address.
 std::unique_ptr<Database> ClientDatabase(std::unique_ptr<Client> client,
-                                         std::string moreConnections = "");
+                                         bool moreConnections = false);
 
 }  // namespace db

@@ -1,7 +1,5 @@
 #include "db/find_documents.h"
 
-#include <mongoc/mongoc.h>
-
 #include <memory>
 
 #include "db/bson_events.h"
@@ -14,9 +12,8 @@ namespace {
 
 // The one find every way of reading a result runs.
 Cursor Find(const Collection& collection, const FindQuery& query) {
-  const std::optional<BsonDocument> options = query.Options();
-  return Cursor(mongoc_collection_find_with_opts(collection.handle(), query.filter.get(),
-                                                 options ? options->get() : nullptr, nullptr));
+  return Cursor(collection.client(), collection.database(), query.FindCommand(collection.name()),
+                CursorNames{"the find on " + collection.Namespace(), collection.Namespace()});
 }
 
 }  // namespace
@@ -36,7 +33,7 @@ Status ForEachDocument(const Collection& collection, const FindQuery& query,
     converter.Release(taken);  // NOLINT(bugprone-use-after-move)
     return status;
   };
-  return ReadAhead(cursor.get(), take, kReadAheadBytes, collection.Namespace());
+  return ReadAhead(cursor, take, kReadAheadBytes);
 }
 
 Status ForEachDocumentEvents(const Collection& collection, const FindQuery& query,
@@ -46,19 +43,19 @@ Status ForEachDocumentEvents(const Collection& collection, const FindQuery& quer
     if (arrived) arrived(raw.len);
     return sink([&raw](render::ValueEvents& events) { return EmitBsonEvents(raw, events); });
   };
-  return ReadAhead(cursor.get(), take, kReadAheadBytes, collection.Namespace());
+  return ReadAhead(cursor, take, kReadAheadBytes);
 }
 
 Status ForEachStoredDocument(const Collection& collection, const FindQuery& query,
                              const StoredDocumentSink& sink, const ArrivalObserver& arrived) {
   Cursor cursor = Find(collection, query);
   return ReadAheadStored(
-      cursor.get(),
+      cursor,
       [&sink, &arrived](const std::uint8_t* bytes, std::size_t size) {
         if (arrived) arrived(size);
         return sink(bytes, size);
       },
-      kReadAheadBytes, collection.Namespace());
+      kReadAheadBytes);
 }
 
 Result<Documents> FindDocuments(const Collection& collection, const BsonDocument& filter) {

@@ -25,4 +25,15 @@ std::optional<BsonDocument> FindQuery::Options() const {
   return options;
 }
 
+BsonDocument FindQuery::FindCommand(const std::string& collection) const {
+  BsonDocument command;
+  bson_t* find = command.get();
+  BSON_APPEND_UTF8(find, "find", collection.c_str());
+  BSON_APPEND_DOCUMENT(find, "filter", filter.get());
+  if (const std::optional<BsonDocument> options = Options()) {
+    bson_concat(find, options->get());
+  }
+  return command;
+}
+
 }  // namespace db

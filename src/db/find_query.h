@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "db/bson_document.h"
 
@@ -21,6 +22,9 @@ struct FindQuery {
   // query asks for none of them, so that a plain find stays the command it
   // always was.
   std::optional<BsonDocument> Options() const;
+
+  // The find command on collection: its filter, then the options.
+  BsonDocument FindCommand(const std::string& collection) const;
 };
 
 }  // namespace db

@@ -15,7 +15,6 @@
 #include "base/test_setting.h"
 #include "db/batch_size.h"
 #include "db/handover.h"
-#include "db/reply_wait.h"
 
 namespace db {
 namespace {
@@ -47,42 +46,26 @@ std::chrono::nanoseconds SlowFetch() {
 // is read.
 class SizedCursor {
  public:
-  SizedCursor(mongoc_cursor_t* cursor, std::string_view source)
-      : cursor_(cursor), source_(source), sizer_(SlowFetch()) {}
+  explicit SizedCursor(Cursor& cursor) : cursor_(cursor), sizer_(SlowFetch()) {}
 
-  // The next document, as mongoc_cursor_next gives it.
-  bool Next(const bson_t** document) {
+  // The next document, as Cursor::Next gives it.
+  bool Next(std::string_view* document) {
     const std::chrono::nanoseconds started = system_calls::CoarseMonotonicNow();
-    const bool next = mongoc_cursor_next(cursor_, document);
-    lastWait_ = system_calls::CoarseMonotonicNow() - started;
+    const bool next = cursor_.Next(document);
     if (!next) return false;
-    ++documents_;
-    sizer_.Waited(lastWait_);
-    sizer_.Seen((*document)->len);
+    sizer_.Waited(system_calls::CoarseMonotonicNow() - started);
+    sizer_.Seen(document->size());
     if (sizer_.Drifted(asked_)) {
       asked_ = sizer_.Documents();
-      mongoc_cursor_set_batch_size(cursor_, asked_);
+      cursor_.SetBatchSize(asked_);
     }
     return true;
   }
 
-  // The cursor's error, said as the failure of the request that was
-  // waited for: the find itself, or a later batch.
-  Status Error() const {
-    bson_error_t error;
-    if (!mongoc_cursor_error(cursor_, &error)) return Status::Ok();
-    const std::string request = documents_ == 0
-                                    ? "the find on " + std::string(source_)
-                                    : "the request for more of " + std::string(source_) +
-                                          " (after " + std::to_string(documents_) + " documents)";
-    return RequestFailed(error, request, lastWait_);
-  }
+  Status Error() const { return cursor_.Error(); }
 
  private:
-  mongoc_cursor_t* cursor_;
-  std::string_view source_;
-  std::uint64_t documents_ = 0;
-  std::chrono::nanoseconds lastWait_{0};  // of the last mongoc_cursor_next
+  Cursor& cursor_;
   BatchSizer sizer_;
   std::uint32_t asked_ = 0;  // the batch size set, 0 before any
 };
@@ -90,12 +73,12 @@ class SizedCursor {
 // The reading thread: the cursor to its end, or until the caller stops.
 // It owns the cursor meanwhile, so it is also the one that sets the size of
 // the batches still to come.
-void ReadCursor(mongoc_cursor_t* raw, std::string_view source, RunHandover& handover) {
-  SizedCursor cursor(raw, source);
+void ReadCursor(Cursor& raw, RunHandover& handover) {
+  SizedCursor cursor(raw);
   Run run;
-  const bson_t* document = nullptr;
+  std::string_view document;
   while (cursor.Next(&document)) {
-    run.append(reinterpret_cast<const char*>(bson_get_data(document)), document->len);
+    run.append(document);
     if (run.size() < kRunBytes && !handover.ConsumerWaits()) continue;
     if (!HandOver(handover, std::move(run))) return;
     run = Run();
@@ -107,8 +90,8 @@ void ReadCursor(mongoc_cursor_t* raw, std::string_view source, RunHandover& hand
 // The reading thread, stopped and joined on every way out of ReadAhead.
 class ReadingThread {
  public:
-  ReadingThread(mongoc_cursor_t* cursor, std::string_view source, RunHandover& handover)
-      : handover_(handover), thread_(Start(cursor, source, handover)) {}
+  ReadingThread(Cursor& cursor, RunHandover& handover)
+      : handover_(handover), thread_(Start(cursor, handover)) {}
   ~ReadingThread() {
     handover_.Stop();
     thread_.join();
@@ -119,10 +102,9 @@ class ReadingThread {
  private:
   // With the signals that end the program held, so that they always go to
   // the main thread.
-  static std::thread Start(mongoc_cursor_t* cursor, std::string_view source,
-                           RunHandover& handover) {
+  static std::thread Start(Cursor& cursor, RunHandover& handover) {
     SignalsHeld held;
-    return std::thread(ReadCursor, cursor, source, std::ref(handover));
+    return std::thread(ReadCursor, std::ref(cursor), std::ref(handover));
   }
 
   RunHandover& handover_;
@@ -147,18 +129,18 @@ Status TakeAll(RunHandover& handover, const StoredDocumentTaker& take) {
 
 }  // namespace
 
-Status ReadAheadStored(mongoc_cursor_t* cursor, const StoredDocumentTaker& take,
-                       std::size_t aheadBytes, std::string_view source) {
+Status ReadAheadStored(Cursor& cursor, const StoredDocumentTaker& take, std::size_t aheadBytes) {
   RunHandover handover(aheadBytes);
   std::optional<ReadingThread> reader;
   try {
-    reader.emplace(cursor, source, handover);
+    reader.emplace(cursor, handover);
   } catch (const std::system_error&) {
     // No thread to be had: the same documents, read in turn.
-    SizedCursor sized(cursor, source);
-    const bson_t* document = nullptr;
+    SizedCursor sized(cursor);
+    std::string_view document;
     while (sized.Next(&document)) {
-      if (Status taken = take(bson_get_data(document), document->len); !taken.ok()) return taken;
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(document.data());
+      if (Status taken = take(bytes, document.size()); !taken.ok()) return taken;
     }
     return sized.Error();
   }

@@ -1,14 +1,14 @@
 // ReadAhead: reads a cursor to its end on a thread of its own while the
 // caller works on the documents already read.
 //
-// libmongoc fetches the next batch of a result only when the last one is used
+// A cursor fetches the next batch of a result only when the last one is used
 // up, and waits for all of it; read in turn, every batch would be fetched
 // while nothing else happens and worked on while the connection is idle.
 // Here a reading thread copies the documents out of each batch and goes to
 // fetch the next one while the caller converts and writes the copies.
 #pragma once
 
-#include <mongoc/mongoc.h>
+#include <bson/bson.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "base/status.h"
+#include "db/cursor.h"
 
 namespace db {
 
@@ -35,26 +36,21 @@ inline constexpr std::size_t kReadAheadBytes = 4 << 20;
 // goes through however large). Later batches are asked for in the size
 // BatchSizer (batch_size.h) gives.
 template <class Take>
-Status ReadAhead(mongoc_cursor_t* cursor, Take take, std::size_t aheadBytes = kReadAheadBytes,
-                 std::string_view source = "the collection");
+Status ReadAhead(Cursor& cursor, Take take, std::size_t aheadBytes = kReadAheadBytes);
 
-// ReadAhead with each document given as its stored bytes. source names
-// what the cursor reads ("ace.user") in the message of a request that ran
-// out of time (reply_wait.h).
+// ReadAhead with each document given as its stored bytes.
 using StoredDocumentTaker = std::function<Status(const std::uint8_t* bytes, std::size_t size)>;
-Status ReadAheadStored(mongoc_cursor_t* cursor, const StoredDocumentTaker& take,
-                       std::size_t aheadBytes, std::string_view source = "the collection");
+Status ReadAheadStored(Cursor& cursor, const StoredDocumentTaker& take, std::size_t aheadBytes);
 
 template <class Take>
-Status ReadAhead(mongoc_cursor_t* cursor, Take take, std::size_t aheadBytes,
-                 std::string_view source) {
+Status ReadAhead(Cursor& cursor, Take take, std::size_t aheadBytes) {
   const auto takeStored = [&take](const std::uint8_t* bytes, std::size_t size) {
     bson_t document;
-    // The sizes are the client's, which checked them.
+    // The sizes are the cursor's, which checked them.
     bson_init_static(&document, bytes, size);
     return take(static_cast<const bson_t&>(document));
   };
-  return ReadAheadStored(cursor, takeStored, aheadBytes, source);
+  return ReadAheadStored(cursor, takeStored, aheadBytes);
 }
 
 }  // namespace db

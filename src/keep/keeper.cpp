@@ -54,7 +54,8 @@ struct Spare {
   std::unique_ptr<ssh::Channel> channel;
   bool open = false;
   std::string greeting;  // still to send
-  std::string answer;    // received so far
+  std::int32_t greetingId = 0;
+  std::string answer;  // received so far
   Clock::time_point began = Clock::now();
 };
 
@@ -96,7 +97,8 @@ class Keeper {
     Spare first;
     first.channel = session_->TakeChannel();
     first.open = true;
-    first.greeting = GreetingRequest(nextRequestId_++);
+    first.greetingId = nextRequestId_++;
+    first.greeting = wire::Greeting(first.greetingId);
     spares_.push_back(std::move(first));
     NonBlocking(listener_);
     ssh_set_counters(session_->session(), &sessionSocket_, nullptr);
@@ -234,7 +236,7 @@ class Keeper {
     const std::string_view first = std::string_view(link.in).substr(0, length);
     if (IsPlainHandshake(first)) {
       if (!hello_) return false;
-      link.out += HandshakeReply(header->requestId, *hello_);
+      link.out += wire::ReplyMessage(header->requestId, *hello_);
       link.in.erase(0, length);
     }
     link.greeted = true;
@@ -350,7 +352,8 @@ class Keeper {
     Spare spare;
     spare.channel = ssh::Channel::StartOpening(session_->session(), settings_.remote, &error);
     if (!spare.channel) return;
-    spare.greeting = GreetingRequest(nextRequestId_++);
+    spare.greetingId = nextRequestId_++;
+    spare.greeting = wire::Greeting(spare.greetingId);
     spares_.push_back(std::move(spare));
   }
 
@@ -402,7 +405,9 @@ class Keeper {
     }
     std::optional<MessageHeader> header = ReadHeader(spare.answer);
     if (header && spare.answer.size() >= static_cast<std::size_t>(header->length)) {
-      std::optional<std::string> hello = FirstReplyDocument(spare.answer);
+      std::optional<std::string> hello = GreetingAnswer(
+          std::string_view(spare.answer).substr(0, static_cast<std::size_t>(header->length)),
+          spare.greetingId);
       if (!hello) return Failed("the device's database did not answer its greeting as expected");
       if (!hello_) hello_ = std::move(hello);
       return true;

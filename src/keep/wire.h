@@ -4,9 +4,8 @@
 // of requests and replies, which tell when a connection to the device may
 // serve the next command.
 //
-// Every message starts with a 16-byte header of little-endian 32-bit
-// integers: its whole length, its request id, the id of the request it
-// answers, and its kind (opcode).
+// The messages themselves are read and written by the wire codec
+// (wire/message.h), which the database client shares.
 #pragma once
 
 #include <cstdint>
@@ -14,42 +13,22 @@
 #include <string>
 #include <string_view>
 
+#include "wire/message.h"
+
 namespace keep {
 
-struct MessageHeader {
-  std::int32_t length = 0;
-  std::int32_t requestId = 0;
-  std::int32_t responseTo = 0;
-  std::int32_t opCode = 0;
-};
+using wire::kHeaderSize;
+using wire::MessageHeader;
+using wire::ReadHeader;
 
-constexpr std::size_t kHeaderSize = 16;
-constexpr std::int32_t kOpReply = 1;
-constexpr std::int32_t kOpQuery = 2004;
-constexpr std::int32_t kOpGetMore = 2005;
-constexpr std::int32_t kOpKillCursors = 2007;
-constexpr std::int32_t kOpMsg = 2013;
-
-// The header at the start of bytes; nullopt while fewer than 16 bytes are
-// there or when the length cannot be a message's.
-std::optional<MessageHeader> ReadHeader(std::string_view bytes);
-
-// The greeting the keeper sends on a new connection to the device, as the
-// database client would: a legacy "isMaster" query on admin.$cmd.
-std::string GreetingRequest(std::int32_t requestId);
-
-// The first document of a reply to a legacy query (the device's answer to
-// the greeting), as BSON bytes; nullopt when message is no such reply.
-std::optional<std::string> FirstReplyDocument(std::string_view message);
+// The device's answer (hello, BSON bytes) to the keeper's greeting, request
+// greetingId; nullopt when message (whole) is no such answer.
+std::optional<std::string> GreetingAnswer(std::string_view message, std::int32_t greetingId);
 
 // Whether message (whole) is a client's opening "isMaster" query that the
 // answer to the keeper's greeting answers too: nothing in it asks for more
 // (authentication, say).
 bool IsPlainHandshake(std::string_view message);
-
-// The reply to the handshake request with id requestTo: the device's answer
-// (hello, BSON bytes) to the keeper's greeting.
-std::string HandshakeReply(std::int32_t requestTo, std::string_view hello);
 
 // Follows the messages of one connection as its bytes pass, one direction
 // each, and keeps count of the replies the client still waits for. A

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "../support/closed_port.h"
 #include "db/client.h"
 #include "db/cursor.h"
 #include "db/handover.h"
+#include "fake_server.h"
 
 namespace db {
 namespace {
@@ -74,40 +74,37 @@ TEST(Handover, StoppingReleasesAWaitingProducer) {
   producer.join();
 }
 
+// A result of `count` documents {"i": n, "pad": text} that a server gives
+// in batches of 100, and a cursor on it.
 class ReadAheadTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Result<std::unique_ptr<Client>> client =
-        Client::Connect("mongodb://127.0.0.1:" + std::to_string(ClosedPort()) + "/");
-    ASSERT_TRUE(client.ok()) << client.status().message();
-    client_ = std::move(client).value();
-  }
-
-  // A cursor over a finished result of `count` documents {"i": n, "pad":
-  // text}, as a server's complete first reply gives one.
-  Cursor FinishedResult(int count, std::size_t padding) {
-    bson_t* reply = bson_new();
-    bson_t cursor, batch;
-    bson_append_document_begin(reply, "cursor", -1, &cursor);
-    bson_append_int64(&cursor, "id", -1, 0);
-    bson_append_utf8(&cursor, "ns", -1, "db.coll", -1);
-    bson_append_array_begin(&cursor, "firstBatch", -1, &batch);
+  void Serve(int count, std::size_t padding) {
     const std::string pad(padding, 'p');
-    for (int i = 0; i < count; ++i) {
-      bson_t document;
-      const std::string index = std::to_string(i);
-      bson_append_document_begin(&batch, index.c_str(), -1, &document);
-      bson_append_int32(&document, "i", -1, i);
-      bson_append_utf8(&document, "pad", -1, pad.c_str(), -1);
-      bson_append_document_end(&batch, &document);
-    }
-    bson_append_array_end(&cursor, &batch);
-    bson_append_document_end(reply, &cursor);
-    bson_append_double(reply, "ok", -1, 1);
-    return Cursor(
-        mongoc_cursor_new_from_command_reply_with_opts(client_->handle(), reply, nullptr));
+    auto next = std::make_shared<int>(0);
+    server_ = std::make_unique<FakeServer>([=](const FakeRequest& request) {
+      if (request.command == "isMaster") {
+        return FakeAnswer{FakeAnswer::Kind::kSend, LegacyReply(request.requestId, {Hello(6)})};
+      }
+      std::vector<std::string> batch;
+      for (; *next < count && batch.size() < 100; ++*next) {
+        batch.push_back(BsonBytes(BCON_NEW("i", BCON_INT32(*next), "pad", BCON_UTF8(pad.c_str()))));
+      }
+      const char* key = request.command == "find" ? "firstBatch" : "nextBatch";
+      return FakeAnswer{
+          FakeAnswer::Kind::kSend,
+          MsgReply(request.requestId, CursorReply(*next == count ? 0 : 9, "db.coll", key, batch))};
+    });
+    client_ = std::make_unique<Client>(server_->address());
   }
 
+  std::unique_ptr<Cursor> Result(int count, std::size_t padding) {
+    Serve(count, padding);
+    return std::make_unique<Cursor>(*client_, "db",
+                                    BsonDocument(BCON_NEW("find", BCON_UTF8("coll"))),
+                                    CursorNames{"the find on db.coll", "db.coll"});
+  }
+
+  std::unique_ptr<FakeServer> server_;
   std::unique_ptr<Client> client_;
 };
 
@@ -120,10 +117,10 @@ int Index(const bson_t& document) {
 TEST_F(ReadAheadTest, EveryDocumentInOrder) {
   // A limit below one document's size: the reader hands over one at a time.
   for (const std::size_t ahead : {kReadAheadBytes, std::size_t{1}}) {
-    Cursor cursor = FinishedResult(3000, 500);
+    std::unique_ptr<Cursor> cursor = Result(3000, 500);
     std::vector<int> seen;
     Status read = ReadAhead(
-        cursor.get(),
+        *cursor,
         [&seen](const bson_t& document) {
           seen.push_back(Index(document));
           return Status::Ok();
@@ -136,9 +133,9 @@ TEST_F(ReadAheadTest, EveryDocumentInOrder) {
 }
 
 TEST_F(ReadAheadTest, TakesErrorEndsTheWalk) {
-  Cursor cursor = FinishedResult(3000, 500);
+  std::unique_ptr<Cursor> cursor = Result(3000, 500);
   int taken = 0;
-  Status read = ReadAhead(cursor.get(), [&taken](const bson_t& document) {
+  Status read = ReadAhead(*cursor, [&taken](const bson_t& document) {
     ++taken;
     return Index(document) == 1000 ? Status::Error("write: No space left on device") : Status::Ok();
   });
@@ -147,9 +144,9 @@ TEST_F(ReadAheadTest, TakesErrorEndsTheWalk) {
 }
 
 TEST_F(ReadAheadTest, NoDocuments) {
-  Cursor cursor = FinishedResult(0, 0);
+  std::unique_ptr<Cursor> cursor = Result(0, 0);
   int taken = 0;
-  Status read = ReadAhead(cursor.get(), [&taken](const bson_t&) {
+  Status read = ReadAhead(*cursor, [&taken](const bson_t&) {
     ++taken;
     return Status::Ok();
   });
@@ -158,15 +155,20 @@ TEST_F(ReadAheadTest, NoDocuments) {
 }
 
 TEST_F(ReadAheadTest, TheCursorsErrorComesLast) {
-  bson_t* reply =
-      BCON_NEW("ok", BCON_DOUBLE(0), "errmsg", BCON_UTF8("not authorized"), "code", BCON_INT32(13));
-  Cursor cursor(mongoc_cursor_new_from_command_reply_with_opts(client_->handle(), reply, nullptr));
-  Status read = ReadAhead(cursor.get(), [](const bson_t&) { return Status::Ok(); });
-  ASSERT_FALSE(read.ok());
-  // The client's own message, whatever it words it as.
-  bson_error_t error;
-  ASSERT_TRUE(mongoc_cursor_error(cursor.get(), &error));
-  EXPECT_EQ(read.message(), error.message);
+  server_ = std::make_unique<FakeServer>([](const FakeRequest& request) {
+    if (request.command == "isMaster") {
+      return FakeAnswer{FakeAnswer::Kind::kSend, LegacyReply(request.requestId, {Hello(6)})};
+    }
+    return FakeAnswer{FakeAnswer::Kind::kSend,
+                      MsgReply(request.requestId, BsonBytes(BCON_NEW("ok", BCON_DOUBLE(0), "errmsg",
+                                                                     BCON_UTF8("not authorized"),
+                                                                     "code", BCON_INT32(13))))};
+  });
+  client_ = std::make_unique<Client>(server_->address());
+  Cursor cursor(*client_, "db", BsonDocument(BCON_NEW("find", BCON_UTF8("coll"))),
+                CursorNames{"the find on db.coll", "db.coll"});
+  Status read = ReadAhead(cursor, [](const bson_t&) { return Status::Ok(); });
+  EXPECT_EQ(read.message(), "not authorized");
 }
 
 }  // namespace

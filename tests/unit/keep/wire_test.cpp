@@ -78,7 +78,7 @@ TEST(Handshake, TheClientsOpeningQueryIsAnsweredHere) {
   EXPECT_TRUE(IsPlainHandshake(Query("admin.$cmd", IsMaster())));
   EXPECT_TRUE(IsPlainHandshake(Query("admin.$cmd", Bson(BCON_NEW("ismaster", BCON_INT32(1))))));
   // The keeper's own greeting is one too.
-  EXPECT_TRUE(IsPlainHandshake(GreetingRequest(3)));
+  EXPECT_TRUE(IsPlainHandshake(wire::Greeting(3)));
 }
 
 TEST(Handshake, WhatAsksForMoreGoesToTheDevice) {
@@ -105,25 +105,27 @@ TEST(Handshake, WhatAsksForMoreGoesToTheDevice) {
 TEST(Handshake, TheReplyAnswersTheRequestWithTheDevicesHello) {
   const std::string hello = Bson(
       BCON_NEW("ismaster", BCON_BOOL(true), "maxWireVersion", BCON_INT32(8), "ok", BCON_DOUBLE(1)));
-  const std::string reply = HandshakeReply(1234, hello);
+  const std::string reply = wire::ReplyMessage(1234, hello);
   std::optional<MessageHeader> header = ReadHeader(reply);
   ASSERT_TRUE(header);
   EXPECT_EQ(header->length, static_cast<std::int32_t>(reply.size()));
   EXPECT_EQ(header->responseTo, 1234);
   EXPECT_EQ(header->opCode, 1);
-  std::optional<std::string> document = FirstReplyDocument(reply);
+  std::optional<std::string> document = GreetingAnswer(reply, 1234);
   ASSERT_TRUE(document);
   EXPECT_EQ(*document, hello);
+  // An answer to another request is none.
+  EXPECT_FALSE(GreetingAnswer(reply, 1233));
 }
 
 TEST(Handshake, ARepliesFirstDocumentMustBeWhole) {
   const std::string hello = Bson(BCON_NEW("ok", BCON_DOUBLE(1)));
-  const std::string reply = HandshakeReply(1, hello);
-  EXPECT_FALSE(FirstReplyDocument(reply.substr(0, reply.size() - 1)));
-  EXPECT_FALSE(FirstReplyDocument(Message(2013, 0, 60)));
+  const std::string reply = wire::ReplyMessage(1, hello);
+  EXPECT_FALSE(GreetingAnswer(reply.substr(0, reply.size() - 1), 1));
+  EXPECT_FALSE(GreetingAnswer(Message(2013, 0, 60), 0));
   std::string broken = reply;
   broken[broken.size() - 1] = 'x';  // the document's closing zero
-  EXPECT_FALSE(FirstReplyDocument(broken));
+  EXPECT_FALSE(GreetingAnswer(broken, 1));
 }
 
 // A conversation, each step a message one way: true for the client's.

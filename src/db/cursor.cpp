@@ -1,0 +1,143 @@
+#include "db/cursor.h"
+
+#include <utility>
+
+#include "db/reply_wait.h"
+
+namespace db {
+namespace {
+
+Failure Unreadable(std::string what) {
+  return Failure{Failure::Kind::kUnreadable, std::move(what), {}};
+}
+
+// The collection of "db.collection" (collections may hold dots, databases
+// may not); fallback when ns is none.
+std::string CollectionOf(std::string_view ns, const std::string& fallback) {
+  const std::size_t dot = ns.find('.');
+  if (dot == std::string_view::npos || dot + 1 == ns.size()) return fallback;
+  return std::string(ns.substr(dot + 1));
+}
+
+// The first field's value of an opening command, when it is text: the
+// collection a find reads.
+std::string FirstText(const bson_t& command) {
+  bson_iter_t iter;
+  if (!bson_iter_init(&iter, &command) || !bson_iter_next(&iter) || !BSON_ITER_HOLDS_UTF8(&iter)) {
+    return "";
+  }
+  return bson_iter_utf8(&iter, nullptr);
+}
+
+}  // namespace
+
+Cursor::Cursor(Client& client, std::string database, BsonDocument opening, CursorNames names)
+    : client_(client),
+      database_(std::move(database)),
+      opening_(std::move(opening)),
+      names_(std::move(names)),
+      collection_(FirstText(*opening_.get())) {}
+
+Cursor::~Cursor() {
+  Kill();
+}
+
+bool Cursor::Next(std::string_view* document) {
+  for (;;) {
+    if (inBatch_ && bson_iter_next(&batch_)) {
+      if (!BSON_ITER_HOLDS_DOCUMENT(&batch_)) {
+        return Fail(Unreadable("a batch holding something other than documents"));
+      }
+      std::uint32_t length = 0;
+      const std::uint8_t* data = nullptr;
+      bson_iter_document(&batch_, &length, &data);
+      *document = std::string_view(reinterpret_cast<const char*>(data), length);
+      ++given_;
+      return true;
+    }
+    inBatch_ = false;
+    if (!error_.ok() || (opened_ && id_ == 0)) return false;
+    if (!Fetch()) return false;
+  }
+}
+
+bool Cursor::Fetch() {
+  if (!opened_) {
+    opened_ = true;
+    Fallible<CommandReply> reply = client_.Run(database_, *opening_.get());
+    if (!reply.ok()) return Fail(reply.failure());
+    return TakeBatch(*reply.value().document, "firstBatch");
+  }
+  bson_t* more = bson_new();
+  BSON_APPEND_INT64(more, "getMore", id_);
+  BSON_APPEND_UTF8(more, "collection", collection_.c_str());
+  if (batchSize_ != 0) BSON_APPEND_INT64(more, "batchSize", batchSize_);
+  Fallible<CommandReply> reply = client_.Run(database_, *more);
+  bson_destroy(more);
+  if (!reply.ok()) {
+    // The server's cursor is gone or unusable either way.
+    id_ = 0;
+    return Fail(reply.failure());
+  }
+  return TakeBatch(*reply.value().document, "nextBatch");
+}
+
+bool Cursor::TakeBatch(const bson_t& reply, const char* batchKey) {
+  bson_iter_t cursor;
+  bson_iter_t field;
+  if (!bson_iter_init_find(&cursor, &reply, "cursor") || !BSON_ITER_HOLDS_DOCUMENT(&cursor) ||
+      !bson_iter_recurse(&cursor, &field)) {
+    id_ = 0;
+    return Fail(Unreadable("a reply without its cursor"));
+  }
+  bool hasId = false;
+  bool hasBatch = false;
+  while (bson_iter_next(&field)) {
+    const std::string_view key = bson_iter_key(&field);
+    if (key == "id" && BSON_ITER_HOLDS_INT64(&field)) {
+      id_ = bson_iter_int64(&field);
+      hasId = true;
+    } else if (key == "id" && BSON_ITER_HOLDS_INT32(&field)) {
+      id_ = bson_iter_int32(&field);
+      hasId = true;
+    } else if (key == "ns" && BSON_ITER_HOLDS_UTF8(&field)) {
+      collection_ = CollectionOf(bson_iter_utf8(&field, nullptr), collection_);
+    } else if (key == batchKey && BSON_ITER_HOLDS_ARRAY(&field)) {
+      hasBatch = bson_iter_recurse(&field, &batch_);
+    }
+  }
+  if (!hasId || !hasBatch) {
+    const bool idKnown = hasId;
+    if (!idKnown) id_ = 0;
+    return Fail(Unreadable(std::string("a cursor without its ") + (hasId ? batchKey : "id")));
+  }
+  inBatch_ = true;
+  return true;
+}
+
+bool Cursor::Fail(const Failure& failure) {
+  inBatch_ = false;
+  const std::string request = given_ == 0 || names_.moreOf.empty()
+                                  ? names_.opening
+                                  : "the request for more of " + names_.moreOf + " (after " +
+                                        std::to_string(given_) + " documents)";
+  error_ = RequestFailed(failure, request);
+  return false;
+}
+
+void Cursor::Kill() {
+  if (id_ == 0) return;
+  bson_t* kill = bson_new();
+  bson_t ids;
+  BSON_APPEND_UTF8(kill, "killCursors", collection_.c_str());
+  BSON_APPEND_ARRAY_BEGIN(kill, "cursors", &ids);
+  BSON_APPEND_INT64(&ids, "0", id_);
+  bson_append_array_end(kill, &ids);
+  // Its outcome changes nothing for the result: the server would end the
+  // cursor after its idle time anyway.
+  (void)client_.Run(database_, *kill);
+  bson_destroy(kill);
+  id_ = 0;
+}
+
+}  // namespace db
