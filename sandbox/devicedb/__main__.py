@@ -22,14 +22,15 @@ def main():
     parser.add_argument("--verbose", action="store_true", help="log every command")
     parser.add_argument("--mongo-version",
                         default=os.environ.get("SANDBOX_MONGO_VERSION") or versions.DEFAULT,
-                        help="the MongoDB version the device plays: %s" % ", ".join(versions.VERSIONS))
+                        help="the MongoDB version the device plays: %s"
+                        % ", ".join(versions.VERSIONS))
     parser.add_argument("--check-version", action="store_true",
                         help="print the version --mongo-version names and exit; fail if the device cannot play it")
     args = parser.parse_args()
     try:
         versions.facts(args.mongo_version)
     except ValueError as err:
-        parser.error(str(err))
+        sys.exit("devicedb: %s" % err)
     if args.check_version:
         print(args.mongo_version)
         return 0

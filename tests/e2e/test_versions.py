@@ -31,9 +31,11 @@ KEPT = ("clients", "--fixed")
 
 def answers(box, tmp_path):
     """Each of COMMANDS' outcome, then those of connect, KEPT through the
-    kept connection and disconnect: (status, standard output, standard error)."""
+    kept connection and disconnect: (status, standard output, standard
+    error); and the commands the device was sent."""
     with box.inside():
-        box.device().configure(first_batch_size=2, batch_size=2)
+        device = box.device()
+        device.configure(first_batch_size=2, batch_size=2)
         env = box.env()
         outcomes = {args: run(*args, env=env) for args in COMMANDS}
         kept = Kept(tmp_path, env=env)
@@ -41,7 +43,8 @@ def answers(box, tmp_path):
             outcomes["kept"] = [kept.run("connect"), kept.run(*KEPT), kept.run("disconnect")]
         finally:
             assert kept.end_all() == [], "a keeper outlived its test"
-    return {key: _texts(outcome) for key, outcome in outcomes.items()}
+        sent = [c["command"] for c in device.recorded_commands()]
+    return {key: _texts(outcome) for key, outcome in outcomes.items()}, sent
 
 
 def _texts(outcome):
@@ -51,36 +54,38 @@ def _texts(outcome):
 
 
 @pytest.fixture(scope="module")
-def baseline(sandbox_at, tmp_path_factory):  # noqa: F811 (fixture)
+def baseline(sandbox_at, tmp_path_factory):
     box = sandbox_at(BASELINE)
     try:
-        found = answers(box, tmp_path_factory.mktemp("kept-%s-" % BASELINE))
+        found, sent = answers(box, tmp_path_factory.mktemp("kept-%s-" % BASELINE))
     finally:
         box.stop()
-    # What is compared must be worth comparing: every command succeeds, and
-    # those that read the device print what they found.
+    # What is compared must be worth comparing: every command succeeds, those
+    # that read the device print what they found, and results went on past
+    # their first batch.
     connect, through, disconnect = found["kept"]
     for status, out, err in [found[args] for args in COMMANDS] + [through]:
         assert (status, err) == (0, "") and out, found
     assert (connect[0], disconnect[0]) == (0, 0), found
+    assert "getMore" in sent, sent
     return found
 
 
 @pytest.fixture(scope="module", params=VERSIONS)
-def version_answers(request, sandbox_at, tmp_path_factory):  # noqa: F811 (fixture)
+def version_answers(request, sandbox_at, tmp_path_factory):
     box = sandbox_at(request.param)
     try:
-        yield answers(box, tmp_path_factory.mktemp("kept-%s-" % request.param))
+        yield answers(box, tmp_path_factory.mktemp("kept-%s-" % request.param))[0]
     finally:
         box.stop()
 
 
 @pytest.mark.parametrize("args", COMMANDS + ["kept"], ids=[args[0] for args in COMMANDS] + ["kept"])
-def test_answers_as_at_3_6(version_answers, baseline, args):
+def test_answers_as_at_3_6(baseline, version_answers, args):
     assert version_answers[args] == baseline[args]
 
 
-def test_3_0_is_refused(sandbox_at):  # noqa: F811 (fixture)
+def test_3_0_is_refused(sandbox_at):
     box = sandbox_at("3.0")
     try:
         with box.inside():
