@@ -1,4 +1,5 @@
-"""Runs the device database: python3 -m devicedb --data DIR [--state DIR] [--port N]."""
+"""Runs the device database: python3 -m devicedb --data DIR [--state DIR] [--port N]
+[--mongo-version V] (default: SANDBOX_MONGO_VERSION, else versions.DEFAULT)."""
 
 import argparse
 import logging
@@ -9,6 +10,7 @@ import threading
 
 from .device import Device
 from .server import DeviceServer
+from . import versions
 
 
 def main():
@@ -18,14 +20,28 @@ def main():
     parser.add_argument("--port", type=int, default=27117)
     parser.add_argument("--pidfile", default=None)
     parser.add_argument("--verbose", action="store_true", help="log every command")
+    parser.add_argument("--mongo-version",
+                        default=os.environ.get("SANDBOX_MONGO_VERSION") or versions.DEFAULT,
+                        help="the MongoDB version the device plays: %s"
+                        % ", ".join(versions.VERSIONS))
+    parser.add_argument("--check-version", action="store_true",
+                        help="print the version --mongo-version names and exit; fail if the device cannot play it")
     args = parser.parse_args()
+    try:
+        versions.facts(args.mongo_version)
+    except ValueError as err:
+        sys.exit("devicedb: %s" % err)
+    if args.check_version:
+        print(args.mongo_version)
+        return 0
 
     logging.basicConfig(
         level=logging.DEBUG if args.verbose else logging.INFO, stream=sys.stderr,
         format="%(asctime)s %(levelname)s %(threadName)s %(message)s")
     log = logging.getLogger("devicedb")
 
-    device = Device(os.path.abspath(args.data), args.state and os.path.abspath(args.state))
+    device = Device(os.path.abspath(args.data), args.state and os.path.abspath(args.state),
+                    args.mongo_version)
     server = DeviceServer(device, args.port)
     try:
         server.run()
@@ -37,7 +53,8 @@ def main():
         with open(tmp, "w") as f:
             f.write("%d\n" % os.getpid())
         os.replace(tmp, args.pidfile)
-    log.info("listening on 127.0.0.1:%d, pid %d, fixtures from %s", server.port, os.getpid(), device.data_dir)
+    log.info("listening on 127.0.0.1:%d, pid %d, MongoDB %s, fixtures from %s",
+             server.port, os.getpid(), device.facts.version, device.data_dir)
 
     done = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: done.set())

@@ -3,6 +3,10 @@
 `Device.run(db, cmd, conn)` answers one command document with the reply
 document (never raising for command errors). Reply documents may hold
 RawBSONDocument values, which are sent as stored.
+
+The device plays one database version (versions.py); the control commands
+of the tests (`sandbox*`, configureFailPoint) answer the same way at every
+version, so that a test can set up a device whatever it plays.
 """
 
 import collections
@@ -15,6 +19,7 @@ import time
 import bson
 from bson import json_util
 from bson.int64 import Int64
+from bson.objectid import ObjectId
 from pymongo.errors import OperationFailure
 from mongomock import filtering
 
@@ -23,11 +28,10 @@ from . import projection as projection_mod
 from .cursors import CursorTable, take_batch
 from .errors import CommandError, bad_value
 from .failpoint import FailCommand
+from . import versions
 
 log = logging.getLogger("devicedb")
 
-MAX_WIRE_VERSION = 13
-SERVER_VERSION = "5.0.26"
 DEFAULT_FIRST_BATCH = 101
 DEFAULT_BATCH = 101
 MAX_RECORDED = 10000
@@ -48,6 +52,11 @@ def _in_utc(value):
     return value
 
 
+def is_control(name):
+    """A command of the tests' rather than of the device's database."""
+    return name.startswith("sandbox") or name == "configureFailPoint"
+
+
 class Connection:
     """Per-connection facts the commands need."""
 
@@ -62,9 +71,12 @@ class Connection:
 
 
 class Device:
-    def __init__(self, data_dir, state_dir=None):
+    def __init__(self, data_dir, state_dir=None, version=versions.DEFAULT):
         self.data_dir = data_dir
         self.state_dir = state_dir
+        self.version = version
+        self.facts = versions.facts(version)
+        self.process_id = ObjectId()
         self.lock = threading.RLock()
         self.cursors = CursorTable()
         self.fail_command = FailCommand()
@@ -97,7 +109,7 @@ class Device:
     def run(self, db, cmd, conn):
         """Returns (reply document, close_connection_after)."""
         name = next(iter(cmd), "")
-        handler = self.handlers.get(name)
+        handler = self.handlers.get(name) if self._knows(name) else None
         if not name.startswith("sandbox"):
             with self.lock:
                 entry = {"db": db, "command": name, "connection": conn.id}
@@ -112,45 +124,59 @@ class Device:
             if failure.close_connection:
                 return None, True
             if failure.error:
-                return failure.error.reply(), False
+                return failure.error.reply(self.facts.code_names), False
         if handler is None:
-            return CommandError(59, "no such command: '%s'" % name).reply(), False
+            error = CommandError(59, self.facts.unknown_command % name)
+            return error.reply(self.facts.code_names), False
         try:
             return handler(db, cmd, conn), False
         except CommandError as err:
-            return err.reply(), False
+            return err.reply(self.facts.code_names), False
+
+    def _knows(self, name):
+        if is_control(name):
+            return True
+        if name == "hello" and not self.facts.hello:
+            return False
+        return self.facts.only_commands is None or name in self.facts.only_commands
 
     # -- handshake and trivial commands ------------------------------------
 
     def hello(self, db, cmd, conn):
-        name = next(iter(cmd))
+        facts = self.facts
+        values = {
+            "ismaster": True,
+            "topologyVersion": collections.OrderedDict([
+                ("processId", self.process_id), ("counter", Int64(0))]),
+            "maxBsonObjectSize": 16 * 1024 * 1024,
+            "maxMessageSizeBytes": 48000000,
+            "maxWriteBatchSize": facts.max_write_batch,
+            "localTime": datetime.datetime.now(datetime.timezone.utc),
+            "logicalSessionTimeoutMinutes": 30,
+            "connectionId": conn.id,
+            "minWireVersion": 0,
+            "maxWireVersion": facts.wire,
+            "readOnly": False,
+            "ok": 1.0,
+        }
         reply = collections.OrderedDict()
-        if cmd.get("helloOk"):
+        if facts.hello and cmd.get("helloOk"):
             reply["helloOk"] = True
-        reply["isWritablePrimary" if name == "hello" else "ismaster"] = True
-        reply.update([
-            ("maxBsonObjectSize", 16 * 1024 * 1024),
-            ("maxMessageSizeBytes", 48000000),
-            ("maxWriteBatchSize", 100000),
-            ("localTime", datetime.datetime.now(datetime.timezone.utc)),
-            ("logicalSessionTimeoutMinutes", 30),
-            ("connectionId", conn.id),
-            ("minWireVersion", 0),
-            ("maxWireVersion", MAX_WIRE_VERSION),
-            ("readOnly", False),
-            ("ok", 1.0),
-        ])
+        for field in facts.greeting:
+            if field == "ismaster" and next(iter(cmd)) == "hello":
+                reply["isWritablePrimary"] = True
+            else:
+                reply[field] = values[field]
         return reply
 
     def ping(self, db, cmd, conn):
         return {"ok": 1.0}
 
     def build_info(self, db, cmd, conn):
-        major, minor, patch = (int(x) for x in SERVER_VERSION.split("."))
         return collections.OrderedDict([
-            ("version", SERVER_VERSION), ("gitVersion", "0" * 40),
+            ("version", self.facts.version), ("gitVersion", "0" * 40),
             ("modules", []), ("allocator", "tcmalloc"), ("javascriptEngine", "mozjs"),
-            ("sysInfo", "deprecated"), ("versionArray", [major, minor, patch, 0]),
+            ("sysInfo", "deprecated"), ("versionArray", self.facts.version_array),
             ("bits", 64), ("debug", False), ("maxBsonObjectSize", 16 * 1024 * 1024),
             ("storageEngines", ["devnull", "ephemeralForTest", "wiredTiger"]),
             ("ok", 1.0),
@@ -272,25 +298,34 @@ class Device:
         return reply
 
     def list_collections(self, db, cmd, conn):
-        name_only = bool(cmd.get("nameOnly"))
+        # Servers before 4.0 know no nameOnly: they always send whole entries.
+        name_only = self.facts.name_only and bool(cmd.get("nameOnly"))
         flt = cmd.get("filter") or {}
         batch_size = _non_negative((cmd.get("cursor") or {}).get("batchSize"), "batchSize")
         entries = []
         with self.lock:
             database = self.catalog.database(db)
             for coll in (database.collections.values() if database else []):
-                entry = collections.OrderedDict([("name", coll.name), ("type", "collection")])
-                if not name_only:
-                    entry["options"] = {}
-                    entry["info"] = collections.OrderedDict([("readOnly", False)])
-                    entry["idIndex"] = collections.OrderedDict([
-                        ("v", 2), ("key", {"_id": 1}), ("name", "_id_")])
+                entry = self._collection_entry(db, coll.name, name_only)
                 if flt and not _applies(flt, entry):
                     continue
                 entries.append(bson.raw_bson.RawBSONDocument(bson.encode(entry)))
             first_batch = self.first_batch
         wanted = first_batch if batch_size is None else min(batch_size, first_batch)
         return self._cursor_reply("%s.$cmd.listCollections" % db, entries, wanted, False, "firstBatch")
+
+    def _collection_entry(self, db, name, name_only):
+        if self.facts.collection_entry == "name+options":
+            return collections.OrderedDict([("name", name), ("options", {})])
+        entry = collections.OrderedDict([("name", name), ("type", "collection")])
+        if not name_only:
+            entry["options"] = {}
+            entry["info"] = collections.OrderedDict([("readOnly", False)])
+            entry["idIndex"] = collections.OrderedDict([
+                ("v", 2), ("key", {"_id": 1}), ("name", "_id_")])
+            if self.facts.index_ns:
+                entry["idIndex"]["ns"] = "%s.%s" % (db, name)
+        return entry
 
     def configure_fail_point(self, db, cmd, conn):
         if db != "admin":
@@ -306,7 +341,7 @@ class Device:
     def sandbox_info(self, db, cmd, conn):
         with self.lock:
             return collections.OrderedDict([
-                ("sandbox", True), ("pid", os.getpid()),
+                ("sandbox", True), ("pid", os.getpid()), ("mongoVersion", self.version),
                 ("stateDir", self.state_dir or ""), ("dataDir", self.data_dir),
                 ("databases", list(self.catalog.databases)),
                 ("openCursors", len(self.cursors)),

@@ -38,9 +38,11 @@ class CommandError(Exception):
         self.errmsg = errmsg
         self.labels = labels or []
 
-    def reply(self):
-        doc = {"ok": 0.0, "errmsg": self.errmsg, "code": self.code,
-               "codeName": code_name(self.code)}
+    def reply(self, with_code_name=True):
+        """The error document; servers before 3.4 send no codeName."""
+        doc = {"ok": 0.0, "errmsg": self.errmsg, "code": self.code}
+        if with_code_name:
+            doc["codeName"] = code_name(self.code)
         if self.labels:
             doc["errorLabels"] = list(self.labels)
         return doc

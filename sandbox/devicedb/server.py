@@ -1,8 +1,10 @@
 """The wire side: mockupdb parses the messages, Device answers them.
 
 Each connection is served on its own thread. Replies go out as OP_MSG for
-OP_MSG requests and as OP_REPLY for the legacy OP_QUERY handshake. A
-connection that sends something unparsable is closed; the server lives on.
+OP_MSG requests and as OP_REPLY for commands sent as OP_QUERY (the legacy
+handshake, and every command of a server older than 3.6). A connection that
+sends something unparsable is closed, as is one that sends OP_MSG to a
+version that predates it; the server lives on.
 """
 
 import itertools
@@ -13,6 +15,8 @@ import threading
 
 import bson
 import mockupdb
+
+from .device import Connection, is_control
 
 log = logging.getLogger("devicedb")
 
@@ -49,7 +53,6 @@ class DeviceServer(mockupdb.MockupDB):
     # Replaces MockupDB's loop, which serialises every connection on one lock
     # and dies on opcodes it cannot parse.
     def _server_loop(self, client, client_addr):
-        from .device import Connection
         conn = Connection("%s:%d" % client_addr[:2])
         log.info("conn%d accepted from %s", conn.id, conn.peer)
         client.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
@@ -80,6 +83,10 @@ class DeviceServer(mockupdb.MockupDB):
     def _answer(self, request, conn, client):
         """Sends the reply; returns False when the connection must close."""
         if isinstance(request, mockupdb.OpMsg):
+            name = next(iter(request.doc), "")
+            if not self.device.facts.op_msg and not is_control(name):
+                log.info("conn%d closed: OP_MSG is unknown to %s", conn.id, self.device.version)
+                return False
             reply, close = self._run(request.doc.get("$db", "admin"), request.doc, conn)
             if close:
                 return False

@@ -67,13 +67,14 @@ def wait_until(condition, seconds=10.0):
 
 class Kept:
     """A private runtime directory for the test's keepers, the environment
-    that points lanscry at it and at the sandbox, and the keepers seen."""
+    that points lanscry at it and at the sandbox (or at what `env` points
+    to), and the keepers seen."""
 
-    def __init__(self, root):
+    def __init__(self, root, env=None):
         self.runtime = root / "runtime"
         self.runtime.mkdir(mode=0o700)
         self.directory = self.runtime / "lanscry"
-        self.env = sandbox_env()
+        self.env = sandbox_env() if env is None else dict(env)
         self.env["XDG_RUNTIME_DIR"] = str(self.runtime)
         self.pids = set()
         self.workdir = root

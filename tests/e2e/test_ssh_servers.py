@@ -173,10 +173,11 @@ def login(*args, **kwargs):
         session.end()
 
 
-def hello(port):
-    """Sends a hello through the forwarded port; returns the reply document."""
+def greeting(port):
+    """Greets the database through the forwarded port (isMaster: every
+    version knows it, hello only 4.4 on); returns the reply document."""
     with socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT_S) as sock:
-        sock.sendall(op_msg(1, {"hello": 1, "$db": "admin"}))
+        sock.sendall(op_msg(1, {"isMaster": 1, "$db": "admin"}))
         reply = read_reply(sock)
     # requestID, responseTo, opCode, flagBits, then a kind-0 section.
     return bson.decode(reply[17:])
@@ -247,7 +248,7 @@ def test_login_forwards_to_the_database(start, tmp_path, name, how):
     with credentials(how, server, tmp_path) as (secret, options):
         with login(client, how, secret, options + preferred(how)) as session:
             assert session.forwarding(), client.logs()
-            assert hello(session.local)["ok"] == 1, client.logs()
+            assert greeting(session.local)["ok"] == 1, client.logs()
     assert client.offered() == OFFERED[name], client.logs()
     lines = client.log_lines()
     assert authenticated_line(server, how) in lines, client.logs()
@@ -386,7 +387,7 @@ def test_forwarding_refused_after_login(ssh_server, tmp_path, name, target):
     with login(client, "password", password(), preferred("password"), target=("127.0.0.1", port)) as session:
         assert session.forwarding(), client.logs()
         with pytest.raises(ConnectionError):
-            hello(session.local)
+            greeting(session.local)
     lines = client.log_lines()
     assert authenticated_line(server, "password") in lines, client.logs()
     assert any(line.endswith("open failed: administratively prohibited: open failed")
