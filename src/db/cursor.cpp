@@ -2,22 +2,11 @@
 
 #include <utility>
 
+#include "db/cursor_reply.h"
 #include "db/reply_wait.h"
 
 namespace db {
 namespace {
-
-Failure Unreadable(std::string what) {
-  return Failure{Failure::Kind::kUnreadable, std::move(what), {}};
-}
-
-// The collection of "db.collection" (collections may hold dots, databases
-// may not); fallback when ns is none.
-std::string CollectionOf(std::string_view ns, const std::string& fallback) {
-  const std::size_t dot = ns.find('.');
-  if (dot == std::string_view::npos || dot + 1 == ns.size()) return fallback;
-  return std::string(ns.substr(dot + 1));
-}
 
 // The first field's value of an opening command, when it is text: the
 // collection a find reads.
@@ -44,16 +33,14 @@ Cursor::~Cursor() {
 
 bool Cursor::Next(std::string_view* document) {
   for (;;) {
-    if (inBatch_ && bson_iter_next(&batch_)) {
-      if (!BSON_ITER_HOLDS_DOCUMENT(&batch_)) {
-        return Fail(Unreadable("a batch holding something other than documents"));
-      }
-      std::uint32_t length = 0;
-      const std::uint8_t* data = nullptr;
-      bson_iter_document(&batch_, &length, &data);
-      *document = std::string_view(reinterpret_cast<const char*>(data), length);
+    bool failed = false;
+    if (inBatch_ && NextInBatch(batch_, document, &failed)) {
       ++given_;
       return true;
+    }
+    if (failed) {
+      return Fail(Failure{
+          Failure::Kind::kUnreadable, "a batch holding something other than whole documents", {}});
     }
     inBatch_ = false;
     if (!error_.ok() || (opened_ && id_ == 0)) return false;
@@ -83,34 +70,14 @@ bool Cursor::Fetch() {
 }
 
 bool Cursor::TakeBatch(const bson_t& reply, const char* batchKey) {
-  bson_iter_t cursor;
-  bson_iter_t field;
-  if (!bson_iter_init_find(&cursor, &reply, "cursor") || !BSON_ITER_HOLDS_DOCUMENT(&cursor) ||
-      !bson_iter_recurse(&cursor, &field)) {
+  Fallible<CursorBatch> batch = ReadCursorBatch(reply, batchKey, collection_);
+  if (!batch.ok()) {
     id_ = 0;
-    return Fail(Unreadable("a reply without its cursor"));
+    return Fail(batch.failure());
   }
-  bool hasId = false;
-  bool hasBatch = false;
-  while (bson_iter_next(&field)) {
-    const std::string_view key = bson_iter_key(&field);
-    if (key == "id" && BSON_ITER_HOLDS_INT64(&field)) {
-      id_ = bson_iter_int64(&field);
-      hasId = true;
-    } else if (key == "id" && BSON_ITER_HOLDS_INT32(&field)) {
-      id_ = bson_iter_int32(&field);
-      hasId = true;
-    } else if (key == "ns" && BSON_ITER_HOLDS_UTF8(&field)) {
-      collection_ = CollectionOf(bson_iter_utf8(&field, nullptr), collection_);
-    } else if (key == batchKey && BSON_ITER_HOLDS_ARRAY(&field)) {
-      hasBatch = bson_iter_recurse(&field, &batch_);
-    }
-  }
-  if (!hasId || !hasBatch) {
-    const bool idKnown = hasId;
-    if (!idKnown) id_ = 0;
-    return Fail(Unreadable(std::string("a cursor without its ") + (hasId ? batchKey : "id")));
-  }
+  id_ = batch.value().id;
+  collection_ = batch.value().collection;
+  batch_ = batch.value().documents;
   inBatch_ = true;
   return true;
 }

@@ -215,7 +215,14 @@ bool IsDocument(std::string_view bytes) {
                         bytes.size())) {
     return false;
   }
-  return bson_validate(&document, BSON_VALIDATE_NONE, nullptr);
+  // Each field in turn, its size checked against what is left: a nested
+  // document is checked by whoever goes into it, so that no depth of
+  // nesting can exhaust a stack here.
+  bson_iter_t field;
+  if (!bson_iter_init(&field, &document)) return false;
+  while (bson_iter_next(&field)) {
+  }
+  return field.err_off == 0;
 }
 
 }  // namespace wire

@@ -94,11 +94,13 @@ struct Reply {
 // one ("its length, 12 bytes, is below a header's 16"), when the message is
 // cut short or overlong for its header, answers another request, is of a
 // kind that is no reply (or compressed, which this side never offers), has
-// flags or sections an answer to this side cannot have, or holds invalid
-// BSON.
+// flags or sections an answer to this side cannot have, or holds a document
+// that is not whole (IsDocument).
 Result<Reply> ReadReply(std::string_view message, std::int32_t requestTo);
 
-// Whether bytes hold exactly one valid BSON document.
+// Whether bytes hold exactly one BSON document whose fields are whole: each
+// of its own fields is checked, not what nested documents hold (the readers
+// that go into them check that, as deep as they go).
 bool IsDocument(std::string_view bytes);
 
 }  // namespace wire

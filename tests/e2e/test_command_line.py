@@ -406,12 +406,12 @@ def test_hidden_docs_runs_but_is_not_listed(lanscry):
     assert '  -o, --output string   Output path (default "./docs")\n' in outcome.out
 
 
-def test_leaves_no_shared_memory_behind(workdir):
-    """The database library's per-process counters file must not outlive us."""
-    import os
+def test_loads_no_database_driver_or_its_chain():
+    """The database client is the program's own, on libbson: starting the
+    program loads no driver, and none of what a driver brings."""
     import subprocess
-    from conftest import BINARY, offline_env
-    proc = subprocess.Popen([BINARY, "--version"], env=offline_env(workdir),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    assert proc.wait(timeout=30) == 0
-    assert not os.path.exists(f"/dev/shm/mongoc-{proc.pid}")
+    from conftest import BINARY
+    loaded = subprocess.run(["ldd", BINARY], capture_output=True, text=True, check=True).stdout
+    assert "libbson-1.0" in loaded, loaded
+    for name in ("libmongoc", "libsasl2", "libicu", "libmongocrypt", "libsnappy", "libzstd"):
+        assert name not in loaded, loaded

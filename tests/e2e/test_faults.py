@@ -207,12 +207,6 @@ def test_database_refuses_connections(device, workdir, args):
     assert_failed_cleanly(lanscry(workdir, *args))
 
 
-# The library's words for a connection closed under a command it sent.
-def socket_failed(command, database):
-    return ('Failed to send "%s" command with database "%s": Failed to read 4 bytes: '
-            "socket error or timeout" % (command, database))
-
-
 @pytest.mark.parametrize("command,args,request_text,database", [
     ("ping", ["ping"], "the ping", "admin"),
     ("find", ["clients"], "the find on ace.user", "ace"),
@@ -221,14 +215,14 @@ def socket_failed(command, database):
     ("listDatabases", ["list"], "the list of databases", "admin"),
     ("listCollections", ["list"], "the list of collections of ace", "ace"),
 ])
-def test_closed_connection_is_told_before_the_librarys_words(device, workdir, command, args,
-                                                              request_text, database):
+def test_closed_connection_names_the_request(device, workdir, command, args, request_text,
+                                             database):
     device.load_fixture("ace", "user", [{"_id": i, "name": "n%d" % i} for i in range(10)])
     device.configure(first_batch_size=3, batch_size=3)
     device.fail_point([command], mode="alwaysOn", close_connection=True)
     outcome = lanscry(workdir, *args)
-    want = ("Error: the device's database closed the connection before answering %s: %s\n"
-            % (request_text, socket_failed(command, database)))
+    want = ("Error: the device's database closed the connection before answering %s\n"
+            % request_text)
     assert (outcome.status, outcome.out, outcome.err) == (1, "", want), outcome
 
 
@@ -237,17 +231,15 @@ def test_closed_connection_is_told_before_the_librarys_words(device, workdir, co
     (["dump", "ace", "user"], "the find on ace.user"),
     (["list"], "the list of databases"),
 ])
-def test_connection_closed_at_its_handshake_is_told_before_the_librarys_words(
+def test_connection_closed_at_its_handshake_names_the_request(
         device, workdir, args, request_text):
     device.fail_point(["hello", "isMaster", "ismaster"], mode="alwaysOn", close_connection=True)
     outcome = lanscry(workdir, "--debug", *args)
     assert (outcome.status, outcome.out) == (1, ""), outcome
-    # The library names the tunnel's local port, which the log gives.
-    local, error = local_address_and_error(outcome.err)
+    _, error = local_address_and_error(outcome.err)
     assert error == (
-        "Error: the device's database closed the connection before answering %s: No suitable "
-        "servers found (`serverSelectionTryOnce` set): [Server closed connection. calling hello "
-        "on '%s']" % (request_text, local)), outcome
+        "Error: the device's database closed the connection before answering %s" % request_text
+    ), outcome
 
 
 # --- addresses where nothing answers ----------------------------------------------------

@@ -1,6 +1,5 @@
 """Waits on the device's database, explained: a request or a connection's
-handshake that runs out of time says what waited and for how long, before the
-database library's own words; on a terminal, a line says what is awaited while
+handshake that runs out of time says what waited and for how long; on a terminal, a line says what is awaited while
 the database keeps the command waiting. Time limits are set low through
 LANSCRY_TEST_REPLY_TIMEOUT_MS and LANSCRY_TEST_HANDSHAKE_TIMEOUT_MS."""
 
@@ -28,9 +27,7 @@ def test_a_find_that_gets_no_answer_names_the_find_and_the_limit(device, workdir
     outcome = lanscry(workdir, "dump", "-o", "out.json", "lab", "things", env=limited_env(1500))
     assert (outcome.status, outcome.out) == (1, "")
     assert outcome.err == (
-        "Error: the device's database did not answer the find on lab.things within 1.5 s: "
-        'Failed to send "find" command with database "lab": Failed to read 4 bytes: '
-        "socket error or timeout\n")
+        "Error: the device's database did not answer the find on lab.things within 1.5 s\n")
     assert target.read_text() == "before\n"
 
 
@@ -40,9 +37,9 @@ def test_a_later_batch_that_never_comes_names_how_far_it_got(device, workdir):
     device.fail_point(["getMore"], mode="alwaysOn", block_ms=5000)
     outcome = lanscry(workdir, "dump", "-t", "lab", "things", "name", env=limited_env(1500))
     assert (outcome.status, outcome.out) == (1, "")
-    assert outcome.err.startswith(
+    assert outcome.err == (
         "Error: the device's database did not answer the request for more of lab.things "
-        "(after 2 documents) within 1.5 s: "), outcome.err
+        "(after 2 documents) within 1.5 s\n"), outcome.err
 
 
 @pytest.mark.parametrize("command, request_text", [
@@ -53,8 +50,8 @@ def test_other_requests_say_which_waited(device, workdir, command, request_text)
     device.fail_point(["ping", "listDatabases"], mode="alwaysOn", block_ms=5000)
     outcome = lanscry(workdir, *command, env=limited_env(1500))
     assert (outcome.status, outcome.out) == (1, "")
-    assert outcome.err.startswith(
-        "Error: the device's database did not answer %s within 1.5 s: " % request_text), outcome.err
+    assert outcome.err == (
+        "Error: the device's database did not answer %s within 1.5 s\n" % request_text), outcome.err
 
 
 def test_a_handshake_that_gets_no_answer_names_its_own_limit(device, workdir):
@@ -65,12 +62,10 @@ def test_a_handshake_that_gets_no_answer_names_its_own_limit(device, workdir):
     env = dict(sandbox_env(), LANSCRY_TEST_HANDSHAKE_TIMEOUT_MS="1500")
     outcome = lanscry(workdir, "--debug", "ping", env=env)
     assert (outcome.status, outcome.out) == (1, ""), outcome
-    # The library names the tunnel's local port, which the log gives.
-    local, error = local_address_and_error(outcome.err)
+    _, error = local_address_and_error(outcome.err)
     assert error == (
         "Error: the device's database did not answer the handshake of a new connection within "
-        "1.5 s: No suitable servers found (`serverSelectionTryOnce` set): [socket timeout calling "
-        "hello on '%s']" % local), outcome
+        "1.5 s"), outcome
 
 
 def test_a_quick_failure_is_not_called_a_wait(device, workdir):

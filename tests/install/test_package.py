@@ -115,6 +115,14 @@ def test_depends_on_the_package_of_every_linked_library(deb, unpacked):
         assert packages_providing(soname) & depends, (soname, depends)
 
 
+def test_depends_on_no_database_driver_or_its_chain(deb):
+    # The database client is the program's own: nothing of a driver's chain
+    # (SASL, Kerberos through it, ICU, encryption, compression) is needed.
+    depends = field(deb, "Depends")
+    for name in ("libmongoc", "libsasl2", "libicu", "libmongocrypt", "libsnappy", "libzstd"):
+        assert name not in depends, depends
+
+
 def test_contents_are_exactly_the_installation_owned_by_root(deb, pages):
     files, directories = set(), set()
     for line in sh("dpkg-deb", "--contents", deb).stdout.splitlines():

@@ -405,7 +405,7 @@ TEST(Cursor, ABatchOfSomethingElseIsAnError) {
   EXPECT_FALSE(cursor.Next(&document));
   EXPECT_EQ(cursor.Error().message(),
             "the device's database sent a reply that lanscry cannot read to the find on ace.user: "
-            "a batch holding something other than documents");
+            "a batch holding something other than whole documents");
 }
 
 TEST(Catalog, ListCollectionsAsksForNamesOnlyWhereTheServerKnowsHow) {
