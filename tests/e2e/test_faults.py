@@ -466,6 +466,28 @@ def test_nesting_beyond_any_server_fails_cleanly(device, workdir):
     assert kept.read_text() == "keep me\n"
 
 
+def test_a_result_left_before_its_end_is_closed_on_the_device(device, workdir):
+    # The second document cannot be converted (nested too deep): the dump
+    # fails there, with more batches on the device (12 MB, three times what
+    # the reading thread fetches ahead), and the cursor the device keeps for
+    # them is closed rather than left to time out.
+    levels = 300
+    head = b"".join(struct.pack("<i", 5 + 8 * (levels - 1 - level)) + b"\x03a\x00"
+                    for level in range(levels - 1))
+    deep = raw_document(b"\x10_id\x00" + struct.pack("<i", 1),
+                        b"\x03d\x00" + head + struct.pack("<i", 5) + b"\x00" * levels)
+    plain = [raw_document(b"\x10_id\x00" + struct.pack("<i", i),
+                          string_element(b"pad", b"p" * 4000)) for i in range(2, 3002)]
+    device.load_fixture("ace", "deep", raw=plain[0] + deep + b"".join(plain[1:]))
+    device.configure(first_batch_size=3, batch_size=50)
+    device.recorded_commands(clear=True)
+    outcome = lanscry(workdir, "dump", "ace", "deep")
+    assert (outcome.status, outcome.out) == (1, ""), outcome
+    assert outcome.err == "Error: BSON document nested more than 200 levels deep\n", outcome
+    sent = [c["command"] for c in device.recorded_commands()]
+    assert sent[-1] == "killCursors", sent
+
+
 def raw_document(*elements):
     body = b"".join(elements) + b"\x00"
     return struct.pack("<i", len(body) + 4) + body

@@ -11,7 +11,7 @@ import pytest
 
 from conftest import run
 from sandbox import sandbox_at  # noqa: F401 (fixture)
-from test_keep import Kept
+from test_keep import Kept, wait_until
 
 BASELINE = "3.6"
 VERSIONS = ["3.2", "3.4", "4.4", "7.0", "8.0"]
@@ -85,13 +85,28 @@ def test_answers_as_at_3_6(baseline, version_answers, args):
     assert version_answers[args] == baseline[args]
 
 
-def test_3_0_is_refused(sandbox_at):
+def test_3_0_is_refused_and_no_connection_is_kept_for_it(sandbox_at, tmp_path):
+    refusal = ("Error: the device's database is MongoDB 3.0 (wire version 3); "
+               "lanscry needs 3.2 or later\n")
     box = sandbox_at("3.0")
     try:
         with box.inside():
-            outcome = run("ping", env=box.env())
+            device = box.device()
+            ping = run("ping", env=box.env())
+            kept = Kept(tmp_path, env=box.env())
+            try:
+                connect = kept.run("connect")
+                # The refused keeper ends at once; its socket goes as it ends.
+                gone = wait_until(lambda: kept.sockets() == [], 5)
+            finally:
+                assert kept.end_all() == [], "a keeper outlived its test"
+            sent = [c["command"] for c in device.recorded_commands()]
     finally:
         box.stop()
-    assert (outcome.status, outcome.out, outcome.err) == (
-        1, "", "Error: the device's database is MongoDB 3.0 (wire version 3); "
-               "lanscry needs 3.2 or later\n")
+    assert (ping.status, ping.out, ping.err) == (1, "", refusal)
+    # connect greets the database as a command would before it says it keeps
+    # anything: a connection no command could use is not kept.
+    assert (connect.status, connect.out, connect.err) == (1, "", refusal)
+    assert gone, "the refused connection is still kept"
+    # Nothing but the greeting and the question of its version.
+    assert set(sent) <= {"isMaster", "ismaster", "buildInfo", "buildinfo"}, sent
