@@ -64,6 +64,13 @@ bool NextInBatch(bson_iter_t& documents, std::string_view* document, bool* faile
   std::uint32_t length = 0;
   const std::uint8_t* data = nullptr;
   bson_iter_document(&documents, &length, &data);
+  // The entry's size fits the batch; whether it ends as a document must
+  // end is checked here, since everything after takes that for granted.
+  bson_t entry;
+  if (data == nullptr || !bson_init_static(&entry, data, length)) {
+    *failed = true;
+    return false;
+  }
   *document = std::string_view(reinterpret_cast<const char*>(data), length);
   return true;
 }
