@@ -97,6 +97,15 @@ class DeviceServer(mockupdb.MockupDB):
             doc = request.doc
             if "$query" in doc:
                 doc = doc["$query"]
+            name = next(iter(doc), "")
+            if (not self.device.facts.legacy_commands and not is_control(name)
+                    and name not in ("isMaster", "ismaster", "hello")):
+                # Servers from 5.1 on answer only the greeting this way.
+                client.sendall(op_reply_bytes(request.request_id, [{
+                    "$err": "Unsupported OP_QUERY command: %s. The client driver may require "
+                            "an upgrade." % name,
+                    "code": 352, "ok": 0.0}], flags=_QUERY_FAILURE))
+                return True
             reply, close = self._run(request.namespace, doc, conn)
             if close:
                 return False

@@ -39,6 +39,7 @@ class Facts(collections.namedtuple("Facts", [
         "index_ns",          # idIndex names its namespace
         "code_names",        # errors carry codeName
         "unknown_command",   # errmsg for a command it does not know, % its name
+        "legacy_commands",   # takes commands as OP_QUERY; from 5.1 on, only the greeting
 ])):
     @property
     def version_array(self):
@@ -49,39 +50,48 @@ VERSIONS = {
     "3.0": Facts(
         version="3.0.15", wire=3, op_msg=False, only_commands=_ONLY_3_0, hello=False,
         greeting=_GREETING_3_0, max_write_batch=1000, collection_entry="name+options",
-        name_only=False, index_ns=True, code_names=False, unknown_command="no such cmd: %s"),
+        name_only=False, index_ns=True, code_names=False, unknown_command="no such cmd: %s",
+        legacy_commands=True),
     "3.2": Facts(
         version="3.2.22", wire=4, op_msg=False, only_commands=None, hello=False,
         greeting=_GREETING_3_0, max_write_batch=1000, collection_entry="name+options",
-        name_only=False, index_ns=True, code_names=False, unknown_command="no such command: '%s'"),
+        name_only=False, index_ns=True, code_names=False, unknown_command="no such command: '%s'",
+        legacy_commands=True),
     "3.4": Facts(
         version="3.4.24", wire=5, op_msg=False, only_commands=None, hello=False,
         greeting=_GREETING_3_4, max_write_batch=1000, collection_entry="full", name_only=False,
-        index_ns=True, code_names=True, unknown_command="no such command: '%s'"),
+        index_ns=True, code_names=True, unknown_command="no such command: '%s'",
+        legacy_commands=True),
     "3.6": Facts(
         version="3.6.3", wire=6, op_msg=True, only_commands=None, hello=False,
         greeting=_GREETING_3_6, max_write_batch=100000, collection_entry="full", name_only=False,
-        index_ns=True, code_names=True, unknown_command="no such command: '%s'"),
+        index_ns=True, code_names=True, unknown_command="no such command: '%s'",
+        legacy_commands=True),
     "4.0": Facts(
         version="4.0.20", wire=7, op_msg=True, only_commands=None, hello=False,
         greeting=_GREETING_4_0, max_write_batch=100000, collection_entry="full", name_only=True,
-        index_ns=True, code_names=True, unknown_command="no such command: '%s'"),
+        index_ns=True, code_names=True, unknown_command="no such command: '%s'",
+        legacy_commands=True),
     "4.4": Facts(
         version="4.4.29", wire=9, op_msg=True, only_commands=None, hello=True,
         greeting=_GREETING_4_4, max_write_batch=100000, collection_entry="full", name_only=True,
-        index_ns=False, code_names=True, unknown_command="no such command: '%s'"),
+        index_ns=False, code_names=True, unknown_command="no such command: '%s'",
+        legacy_commands=True),
     "5.0": Facts(
         version="5.0.26", wire=13, op_msg=True, only_commands=None, hello=True,
         greeting=_GREETING_4_4, max_write_batch=100000, collection_entry="full", name_only=True,
-        index_ns=False, code_names=True, unknown_command="no such command: '%s'"),
+        index_ns=False, code_names=True, unknown_command="no such command: '%s'",
+        legacy_commands=True),
     "7.0": Facts(
         version="7.0.14", wire=21, op_msg=True, only_commands=None, hello=True,
         greeting=_GREETING_4_4, max_write_batch=100000, collection_entry="full", name_only=True,
-        index_ns=False, code_names=True, unknown_command="no such command: '%s'"),
+        index_ns=False, code_names=True, unknown_command="no such command: '%s'",
+        legacy_commands=False),
     "8.0": Facts(
         version="8.0.4", wire=25, op_msg=True, only_commands=None, hello=True,
         greeting=_GREETING_4_4, max_write_batch=100000, collection_entry="full", name_only=True,
-        index_ns=False, code_names=True, unknown_command="no such command: '%s'"),
+        index_ns=False, code_names=True, unknown_command="no such command: '%s'",
+        legacy_commands=False),
 }
 
 

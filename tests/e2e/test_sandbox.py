@@ -363,7 +363,7 @@ BUILD_CASES = [
     # (version, versionArray's first two, protocols it answers on)
     ("3.0", [3, 0], [False]), ("3.2", [3, 2], [False]), ("3.4", [3, 4], [False]),
     ("3.6", [3, 6], [False, True]), ("4.0", [4, 0], [False, True]), ("4.4", [4, 4], [False, True]),
-    ("5.0", [5, 0], [False, True]), ("7.0", [7, 0], [False, True]), ("8.0", [8, 0], [False, True]),
+    ("5.0", [5, 0], [False, True]), ("7.0", [7, 0], [True]), ("8.0", [8, 0], [True]),
 ]
 
 
@@ -399,7 +399,19 @@ def test_errors_name_their_code_from_3_4(database_at, version, with_code_name):
     expected = {"ok": 0.0, "errmsg": "no such command: 'frobnicate'", "code": 59}
     if with_code_name:
         expected["codeName"] = "CommandNotFound"
-    assert database_at(version).command("admin", {"frobnicate": 1}) == expected
+    assert database_at(version).command("admin", {"frobnicate": 1}, msg=version >= "3.6") == expected
+
+
+@pytest.mark.parametrize("version,legacy", [("5.0", True), ("7.0", False), ("8.0", False)])
+def test_commands_as_op_query_end_after_5_0_but_the_greeting(database_at, version, legacy):
+    database = database_at(version)
+    assert database.command("admin", {"isMaster": 1})["ok"] == 1
+    reply = database.command("admin", {"ping": 1})
+    if legacy:
+        assert reply == {"ok": 1.0}
+    else:
+        assert reply == {"$err": "Unsupported OP_QUERY command: ping. The client driver may "
+                                 "require an upgrade.", "code": 352, "ok": 0.0}
 
 
 @pytest.mark.parametrize("version", ["3.2", "3.4"])
@@ -444,6 +456,7 @@ ENTRY_CASES = [
 
 @pytest.mark.parametrize("version,entry", ENTRY_CASES)
 def test_list_collections_ignores_name_only_before_4_0(database_at, version, entry):
-    reply = database_at(version).command("ace", SON([("listCollections", 1), ("nameOnly", True)]))
+    reply = database_at(version).command("ace", SON([("listCollections", 1), ("nameOnly", True)]),
+                                         msg=version >= "3.6")
     assert reply["cursor"]["firstBatch"][0] == entry
     assert [e["name"] for e in reply["cursor"]["firstBatch"]][:2] == ["user", "device"]
