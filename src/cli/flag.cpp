@@ -112,9 +112,11 @@ class OptionalDurationValue : public FlagValue {
 
 }  // namespace
 
-bool FlagValue::DefaultIsZero(const std::string&) const {
-  std::string current = Text();
-  return current.empty() || current == "0" || current == "false" || current == "<nil>";
+bool FlagValue::DefaultIsZero(const std::string& defaultText) const {
+  // The default as the flag was defined, not the value this command line
+  // gave it.
+  return defaultText.empty() || defaultText == "0" || defaultText == "false" ||
+         defaultText == "<nil>";
 }
 
 std::unique_ptr<FlagValue> StringValue(std::string* target) {

@@ -38,8 +38,8 @@ class FlagValue {
   // The type name shown in help ("string", "bool").
   virtual std::string TypeName() const = 0;
   virtual bool IsBool() const { return false; }
-  // Whether help leaves out the default: by default when the current text
-  // form is empty, "0", "false" or "<nil>".
+  // Whether help leaves out the default (the value's text form when the
+  // flag was defined): by default when it is empty, "0", "false" or "<nil>".
   virtual bool DefaultIsZero(const std::string& defaultText) const;
 };
 

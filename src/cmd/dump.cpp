@@ -105,9 +105,6 @@ Status DumpJson(const Program& program, const DumpOptions& options, const std::s
 // reported as such, whether or not the device can be reached.
 Status CheckDumpArgs(const DumpOptions& options, const cli::Args& args) {
   if (args.size() < 2) return Status::UsageError("must specify database and collection");
-  if (options.table && args.size() == 2) {
-    return Status::UsageError("at least 1 field is required for table output");
-  }
   if (options.table && options.lines) {
     return Status::UsageError(
         "--lines is for JSON documents; table rows as JSON Lines: --render jsonl");
@@ -117,6 +114,11 @@ Status CheckDumpArgs(const DumpOptions& options, const cli::Args& args) {
   }
   if (options.table && !options.query.fields.empty()) {
     return Status::UsageError("--fields is for JSON documents; a table's fields are its columns");
+  }
+  // After the flags that do not go with a table: a table's columns given
+  // the wrong way are told as such, not as missing.
+  if (options.table && args.size() == 2) {
+    return Status::UsageError("at least 1 field is required for table output");
   }
   return Status::Ok();
 }

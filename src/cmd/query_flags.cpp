@@ -1,7 +1,9 @@
 #include "cmd/query_flags.h"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -10,15 +12,56 @@
 namespace cmd {
 namespace {
 
+// One field name as people type it where a document was wanted: letters,
+// digits, "_" and dots, not starting with a digit.
+bool LooksLikeFieldName(std::string_view name) {
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name.front())) != 0) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.';
+  });
+}
+
+// For a --sort or --filter of bare field names ("name", "name,-mac"): the
+// document that was probably meant, as the flag would take it; nullopt for
+// anything else.
+std::optional<std::string> MeantDocument(std::string_view flag, std::string_view text) {
+  std::string members;
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t end = text.find(',', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view name = text.substr(start, end - start);
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    int order = 1;
+    if (flag == "sort" && !name.empty() && (name.front() == '-' || name.front() == '+')) {
+      order = name.front() == '-' ? -1 : 1;
+      name.remove_prefix(1);
+    }
+    if (!LooksLikeFieldName(name)) return std::nullopt;
+    if (!members.empty()) members += ", ";
+    members += "\"" + std::string(name) + "\": ";
+    members += flag == "sort" ? std::to_string(order) : "{\"$exists\": true}";
+    start = end + 1;
+  }
+  return "a " + std::string(flag) + " document, such as --" + std::string(flag) + " '{" + members +
+         "}'";
+}
+
 // A query document typed as Extended JSON, read when the flag is parsed so
 // that a mistake is a command-line error.
 class QueryDocumentValue : public cli::FlagValue {
  public:
-  explicit QueryDocumentValue(std::optional<db::BsonDocument>* target) : target_(target) {}
+  QueryDocumentValue(std::string flag, std::optional<db::BsonDocument>* target)
+      : flag_(std::move(flag)), target_(target) {}
 
   Status Set(std::string_view text) override {
     Result<db::BsonDocument> parsed = db::ParseQueryDocument(text);
-    if (!parsed.ok()) return parsed.status();
+    if (!parsed.ok()) {
+      // Field names where a document goes: say what was meant.
+      if (std::optional<std::string> meant = MeantDocument(flag_, text)) {
+        return parsed.status().WithMessage(parsed.status().message() + " (" + *meant + ")");
+      }
+      return parsed.status();
+    }
     *target_ = std::move(parsed.value());
     text_.assign(text);
     return Status::Ok();
@@ -27,6 +70,7 @@ class QueryDocumentValue : public cli::FlagValue {
   std::string TypeName() const override { return "json"; }
 
  private:
+  std::string flag_;
   std::optional<db::BsonDocument>* target_;
   std::string text_;
 };
@@ -70,9 +114,9 @@ bool PlainFieldName(const std::string& name) {
 }  // namespace
 
 void AddQueryFlags(cli::Command& command, QueryOptions& options) {
-  command.AddFlag("filter", "", std::make_unique<QueryDocumentValue>(&options.filter),
+  command.AddFlag("filter", "", std::make_unique<QueryDocumentValue>("filter", &options.filter),
                   "Only documents that match this query (Extended JSON)");
-  command.AddFlag("sort", "", std::make_unique<QueryDocumentValue>(&options.sort),
+  command.AddFlag("sort", "", std::make_unique<QueryDocumentValue>("sort", &options.sort),
                   "Sort the documents by this (Extended JSON)");
   command.AddFlag("limit", "", cli::CountValue(&options.limit),
                   "Return at most this many documents (0 for all)");
