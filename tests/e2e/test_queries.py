@@ -140,6 +140,29 @@ def test_lines_are_the_documents_of_the_json_export(device, workdir, budget):
      'invalid argument "loose" for "--ejson" flag: must be \'canonical\', \'relaxed\''),
     (["--lines", "-t", "name"],
      "--lines is for JSON documents; table rows as JSON Lines: --render jsonl"),
+    # Field names where a document goes: what was meant, as the flag takes it.
+    (["--sort", "name"],
+     'invalid argument "name" for "--sort" flag: not valid JSON at character 2: syntax error '
+     "while parsing value - invalid literal; last read: 'na' (a sort document, such as "
+     "--sort '{\"name\": 1}')"),
+    (["--sort", "last_seen,-mac"],
+     'invalid argument "last_seen,-mac" for "--sort" flag: not valid JSON at character 1: syntax '
+     "error while parsing value - invalid literal; last read: 'l' (a sort document, such as "
+     "--sort '{\"last_seen\": 1, \"mac\": -1}')"),
+    (["--filter", "config.ip"],
+     'invalid argument "config.ip" for "--filter" flag: not valid JSON at character 1: syntax '
+     "error while parsing value - invalid literal; last read: 'c' (a filter document, such as "
+     "--filter '{\"config.ip\": {\"$exists\": true}}')"),
+    # Not names: no guess.
+    (["--sort", "name:1"],
+     'invalid argument "name:1" for "--sort" flag: not valid JSON at character 2: syntax error '
+     "while parsing value - invalid literal; last read: 'na'"),
+    # A table's fields given as --fields: that is the mistake, not their absence.
+    (["-t", "--fields", "name,mac"],
+     "--fields is for JSON documents; a table's fields are its columns"),
+    # A value given on this command line is no default: the usage is the same.
+    (["--filter", '{"seen": 1}', "--sort", '{"name": 1}', "--lines", "-t", "name"],
+     "--lines is for JSON documents; table rows as JSON Lines: --render jsonl"),
 ])
 def test_mistyped_values_are_command_line_errors(device, workdir, args, message):
     device.load_fixture("lab", "things", THINGS)
