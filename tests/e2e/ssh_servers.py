@@ -22,7 +22,8 @@ login, only diffie-hellman-group-exchange-sha256, hmac-sha1 and aes128-ctr),
 `no-forwarding` (password login, AllowTcpForwarding no), `sha1-rsa` (an RSA
 host key signed only with SHA-1, "ssh-rsa"), `old-firmware` (password login,
 only diffie-hellman-group14-sha1 key exchange and an RSA host key signed
-only with SHA-1, as older firmware offers), `no-database` (password login;
+only with SHA-1, as older firmware offers), `rsa-sha256-keys` (publickey;
+the user's RSA keys only with SHA-256 signatures), `no-database` (password login;
 each connection is served by `sshd -i` in a network namespace of its own,
 through tests/e2e/inetd.py, so that nothing answers on the database port
 the forwarding is permitted to); logins in two steps
@@ -127,6 +128,11 @@ VARIANTS = {
     # Only what older firmware offers: a SHA-1 key exchange and that key.
     "old-firmware": Variant(host_key=("rsa", "3072"), settings=(
         ("KexAlgorithms", "diffie-hellman-group14-sha1"), ("HostKeyAlgorithms", "ssh-rsa"))),
+    # The user's RSA keys only with SHA-256 signatures, though it announces
+    # rsa-sha2-512 among those it verifies (server-sig-algs).
+    "rsa-sha256-keys": Variant(settings=(
+        ("PasswordAuthentication", "no"), ("PubkeyAuthentication", "yes"),
+        ("PubkeyAcceptedAlgorithms", "rsa-sha2-256"))),
     # A device whose database does not run.
     "no-database": Variant(own_network=True),
     # Two steps each (AuthenticationMethods): the first is a partial success.

@@ -175,6 +175,23 @@ def test_algorithm_the_users_own_line_removed(device, ssh_server, home, config, 
     assert_pinged(ping(server, home))
 
 
+@pytest.mark.parametrize("keyword", ["PubkeyAcceptedAlgorithms", "PubkeyAcceptedKeyTypes"])
+def test_signature_algorithms_of_the_users_keys(device, ssh_server, home, keyword):
+    server = ssh_server("rsa-sha256-keys")
+    key = make_key(home / ".ssh", "rsa", name="id_rsa")
+    server.authorize(str(key) + ".pub")
+    server.write_known_hosts(home)
+    outcome = ping(server, home, UDM_SSH_PASSWORD=None)
+    want = texts.refused("%s@127.0.0.1:%d" % (USER, server.port), ["none", "publickey"],
+                         "the server accepts only [publickey], and " + texts.NO_KEY_ACCEPTED)
+    assert (outcome.status, outcome.out, outcome.err) == (255, "", "Error: %s\n" % want)
+    assert "signature algorithm rsa-sha2-512 not in PubkeyAcceptedAlgorithms" in server.log()
+    # Without SHA-512 the key signs with SHA-256, which the server takes.
+    write_config(home, "Host 127.0.0.1\n  %s -rsa-sha2-512\n" % keyword)
+    assert_pinged(ping(server, home, UDM_SSH_PASSWORD=None))
+    assert "Accepted publickey for %s" % USER in server.log()
+
+
 def test_algorithm_names_libssh_lacks_are_passed_over(device, ssh_server, home):
     # ssh knows them all; libssh knows neither sntrup761x25519 nor umac.
     server = ssh_server("password")

@@ -401,6 +401,23 @@ def test_old_firmware_speaks_only_sha1(ssh_server, tmp_path, options, refusal):
         assert lines[-1] == "Unable to negotiate with 127.0.0.1 port %d: %s" % (server.port, refusal)
 
 
+def test_rsa_sha256_keys_take_only_sha256_signatures(ssh_server, tmp_path):
+    server = ssh_server("rsa-sha256-keys")
+    client = Client(server, tmp_path)
+    key = make_key(tmp_path / "keys", "rsa")
+    server.authorize(str(key) + ".pub")
+    options = ("-i", str(key), "-o", "IdentitiesOnly=yes",
+               "-o", "PreferredAuthentications=publickey")
+    # The client signs with SHA-512, which the server announced it verifies.
+    with login(client, "key", "", options) as session:
+        assert not session.forwarding(), client.logs()
+    assert "userauth_pubkey: signature algorithm rsa-sha2-512 not in PubkeyAcceptedAlgorithms" \
+        in server.log(), client.logs()
+    with login(client, "key", "", ("-o", "PubkeyAcceptedAlgorithms=rsa-sha2-256") + options) as session:
+        assert session.forwarding(), client.logs()
+        assert hello(session.local)["ok"] == 1, client.logs()
+
+
 FORWARDS_REFUSED = [
     # server, forwarding target ("sshd": the server's own port), the server's reason
     ("password", "sshd", "administratively prohibited: open failed"),
