@@ -1,6 +1,5 @@
 #include "ssh/dial_errors.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
