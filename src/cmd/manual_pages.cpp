@@ -154,10 +154,23 @@ cli::Section Authentication() {
        "%C, %d, %h, %i, %k, %L, %l, %n, %p, %r, %u), expanded as ssh expands\n"
        "them; IdentityFile none offers no file. A token that can never expand\n"
        "is an error naming the file and line. Include is followed (relative\n"
-       "paths under ~/.ssh, wildcards allowed). Match blocks and every other\n"
-       "keyword (but HostKeyAlias, for %k) are ignored, and no other\n"
+       "paths under ~/.ssh, wildcards allowed). Match blocks and every keyword\n"
+       "not named here (but HostKeyAlias, for %k) are ignored, and no other\n"
        "configuration file is read. A Port that is not a number from 1 to\n"
-       "65535, anywhere in the file, is an error, as it is for ssh.\n",
+       "65535, anywhere in the file, is an error, as it is for ssh.\n"
+       "\n"
+       "KexAlgorithms, HostKeyAlgorithms, Ciphers, MACs and\n"
+       "PubkeyAcceptedAlgorithms (or its old name PubkeyAcceptedKeyTypes)\n"
+       "choose the algorithms offered, in ssh's forms: a list replaces\n"
+       "lanscry's default (see Algorithms), +list adds to its end, ^list puts\n"
+       "the names first and -list removes what its patterns match; the first\n"
+       "of each keyword that applies wins. Names libssh does not implement are\n"
+       "passed over, and a line that leaves none is an error naming the file\n"
+       "and line. For a device that offers only older algorithms:\n"
+       "\n"
+       "    Host 192.168.1.1\n"
+       "        KexAlgorithms +diffie-hellman-group14-sha1\n"
+       "        HostKeyAlgorithms +ssh-rsa\n",
        {}});
   section.passages.push_back(
       {"Failures and limits",
@@ -169,6 +182,12 @@ cli::Section Authentication() {
        "\n"
        "    Error: ssh: the device refused to forward to 127.0.0.1:27117:\n"
        "    administratively prohibited (open failed)\n"
+       "\n"
+       "A device that forwards, but where nothing answers on the database's\n"
+       "port, is told apart:\n"
+       "\n"
+       "    Error: ssh: nothing answers on the device's 127.0.0.1:27117: is the\n"
+       "    Network application running?\n"
        "\n"
        "So are a login or a request to forward that gets no answer within 10\n"
        "seconds, and a server that closes the connection during the handshake\n"
@@ -202,7 +221,7 @@ cli::Section Authentication() {
        "    diffie-hellman-group18-sha512, diffie-hellman-group14-sha256\n"
        "\n"
        "Host keys, RSA keys only with SHA-2 signatures (ssh-rsa, signed with\n"
-       "SHA-1, is refused, as OpenSSH refuses it by default):\n"
+       "SHA-1, is left out, as OpenSSH leaves it out by default):\n"
        "\n"
        "    ssh-ed25519, ecdsa-sha2-nistp256, ecdsa-sha2-nistp384,\n"
        "    ecdsa-sha2-nistp521, rsa-sha2-512, rsa-sha2-256\n"
@@ -215,7 +234,23 @@ cli::Section Authentication() {
        "MACs:\n"
        "\n"
        "    hmac-sha2-256-etm@openssh.com, hmac-sha2-512-etm@openssh.com,\n"
-       "    hmac-sha1-etm@openssh.com, hmac-sha2-256, hmac-sha2-512, hmac-sha1\n",
+       "    hmac-sha1-etm@openssh.com, hmac-sha2-256, hmac-sha2-512, hmac-sha1\n"
+       "\n"
+       "~/.ssh/config may change each list (see ~/.ssh/config above) and add\n"
+       "what else libssh implements: diffie-hellman-group14-sha1,\n"
+       "diffie-hellman-group-exchange-sha1 and diffie-hellman-group1-sha1 for\n"
+       "key exchange; ssh-rsa, sk-ssh-ed25519@openssh.com and\n"
+       "sk-ecdsa-sha2-nistp256@openssh.com for host keys; aes256-cbc,\n"
+       "aes192-cbc, aes128-cbc and 3des-cbc. A device that offers none of a\n"
+       "kind is named with what it offers, and the line that allows the best\n"
+       "of it for that device; where a line of the file left it out, that\n"
+       "line and how to change it:\n"
+       "\n"
+       "    Error: ssh: the device at 192.168.1.1:22 offers only\n"
+       "    diffie-hellman-group14-sha1 for key exchange, which lanscry leaves\n"
+       "    out by default; to allow it for this device, add \"KexAlgorithms\n"
+       "    +diffie-hellman-group14-sha1\" under \"Host 192.168.1.1\" in\n"
+       "    ~/.ssh/config\n",
        {}});
   return section;
 }

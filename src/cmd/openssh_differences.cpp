@@ -44,9 +44,19 @@ const cli::Definitions& Differences() {
        "local user name."},
       {{"~/.ssh/config"},
        "Only this file is read, not /etc/ssh/ssh_config, and only HostName, User, "
-       "Port, IdentityFile, Include and HostKeyAlias (for %k). Algorithms, time limits "
-       "and forwarding are lanscry's own. Other keywords are ignored rather than "
-       "refused, so that a file written for a newer ssh still works."},
+       "Port, IdentityFile, Include, HostKeyAlias (for %k) and the algorithms' "
+       "keywords (KexAlgorithms, HostKeyAlgorithms, Ciphers, MACs, "
+       "PubkeyAcceptedAlgorithms). Time limits and forwarding are lanscry's own. Other "
+       "keywords are ignored rather than refused, so that a file written for a newer "
+       "ssh still works."},
+      {{"algorithm names"},
+       "The default that +, - and ^ change is lanscry's (see Algorithms): ssh's without "
+       "what libssh lacks, AES-GCM first among the ciphers. A name libssh does not "
+       "implement is passed over, where ssh refuses a name it does not know, so that "
+       "a file written for ssh still works; a line left with none is an error. "
+       "Patterns are taken in every list, where ssh takes them only in removals and "
+       "for key types, and a \"!pattern\" outside a removal stands for nothing, where "
+       "ssh refuses it."},
       {{"Match"},
        "Match blocks are skipped: their conditions run commands (exec) or need a "
        "second reading of the file (canonical, final), and lanscry never runs commands "

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "ssh/algorithm_list.h"
+
 namespace ssh {
 namespace {
 
@@ -19,6 +21,34 @@ std::string ReasonName(unsigned code) {
     default:
       return "unknown reason " + std::to_string(code);
   }
+}
+
+// RFC 4254's reason for a channel the server could not connect.
+constexpr unsigned kConnectFailed = 2;
+
+// A server's refusal of a channel: the reason code and its own words.
+struct ChannelRefusal {
+  unsigned code = 0;
+  std::string description;  // empty when the server gave none
+};
+
+// libssh words a refusal as "Channel opening failure: channel <id> error
+// (<reason code>) <server's description>".
+std::optional<ChannelRefusal> ParseChannelRefusal(std::string_view libsshText) {
+  const std::string text(libsshText);
+  unsigned channel = 0;
+  ChannelRefusal refusal;
+  int consumed = -1;
+  if (std::sscanf(text.c_str(), "Channel opening failure: channel %u error (%u)%n", &channel,
+                  &refusal.code, &consumed) != 2 ||
+      consumed < 0) {
+    return std::nullopt;
+  }
+  refusal.description = text.substr(static_cast<size_t>(consumed));
+  if (!refusal.description.empty() && refusal.description.front() == ' ') {
+    refusal.description.erase(0, 1);
+  }
+  return refusal;
 }
 
 // "[a b c]"
@@ -127,7 +157,118 @@ std::string NextStep(const LoginAttempts& attempts) {
   return Joined(failures, ", and ");
 }
 
+// What libssh found no match for, and what the server offered of it.
+struct Unmatched {
+  AlgorithmKind kind;
+  std::vector<std::string> offered;
+};
+
+// libssh names each list of the key exchange message so (0.10's words).
+std::optional<AlgorithmKind> KindOfList(std::string_view list) {
+  if (list == "kex algos") return AlgorithmKind::kKeyExchange;
+  if (list == "server host key algo") return AlgorithmKind::kHostKey;
+  if (list == "encryption client->server" || list == "encryption server->client") {
+    return AlgorithmKind::kCipher;
+  }
+  if (list == "mac algo client->server" || list == "mac algo server->client") {
+    return AlgorithmKind::kMac;
+  }
+  return std::nullopt;
+}
+
+// Names in a key exchange list that announce extensions of the protocol
+// (RFC 8308, the strict key exchange, Dropbear's guess), not algorithms.
+bool AnnouncesExtension(std::string_view name) {
+  return name.starts_with("ext-info-") || name.starts_with("kex-strict-") ||
+         name == "kexguess2@matt.ucc.asn.au";
+}
+
+// libssh words it "kex error : no match for method <list>: server [<names>],
+// client [<names>]".
+std::optional<Unmatched> ParseUnmatched(std::string_view text) {
+  constexpr std::string_view kLead = "kex error : no match for method ";
+  constexpr std::string_view kServer = ": server [";
+  if (!text.starts_with(kLead)) return std::nullopt;
+  text.remove_prefix(kLead.size());
+  const size_t server = text.find(kServer);
+  if (server == std::string_view::npos) return std::nullopt;
+  std::optional<AlgorithmKind> kind = KindOfList(text.substr(0, server));
+  text.remove_prefix(server + kServer.size());
+  const size_t end = text.find("], client [");
+  if (!kind || end == std::string_view::npos) return std::nullopt;
+  Unmatched unmatched{*kind, {}};
+  for (std::string& name : SplitAlgorithmList(text.substr(0, end))) {
+    if (!AnnouncesExtension(name)) unmatched.offered.push_back(std::move(name));
+  }
+  if (unmatched.offered.empty()) return std::nullopt;
+  return unmatched;
+}
+
+std::string Purpose(AlgorithmKind kind) {
+  switch (kind) {
+    case AlgorithmKind::kKeyExchange:
+      return "key exchange";
+    case AlgorithmKind::kHostKey:
+      return "the host key";
+    case AlgorithmKind::kCipher:
+      return "the cipher";
+    case AlgorithmKind::kMac:
+      return "the MAC";
+    case AlgorithmKind::kPublicKey:
+      break;
+  }
+  return "the public key";
+}
+
+// The name the advice allows: the library's most preferred of those offered.
+std::optional<std::string> Preferred(AlgorithmKind kind, const std::vector<std::string>& offered) {
+  for (const std::string& name : KnownAlgorithms(kind)) {
+    if (Contains(offered, name)) return name;
+  }
+  return std::nullopt;
+}
+
+std::string Quoted(AlgorithmKind kind, const std::string& value) {
+  return "\"" + std::string(AlgorithmKeyword(kind)) + " " + value + "\"";
+}
+
+// Why name is not offered, and the line that would offer it for host.
+std::string WhatAllowsIt(AlgorithmKind kind, const std::string& name, const std::string& it,
+                         const AlgorithmChoices& algorithms) {
+  const AlgorithmChoice& choice = algorithms[kind];
+  const std::string host = "\"Host " + algorithms.host + "\"";
+  if (!choice.line) {
+    return "lanscry leaves out by default; to allow " + it + " for this device, add " +
+           Quoted(kind, "+" + name) + " under " + host + " in ~/.ssh/config";
+  }
+  const AlgorithmLine& line = *choice.line;
+  const std::string allowing =
+      Quoted(kind, AllowingAlgorithm(line.value, name, DefaultAlgorithms(kind), choice.names));
+  const std::string change = line.hostOnly
+                                 ? "change that line to " + allowing
+                                 : "put " + allowing + " under " + host + " ahead of that line";
+  return Quoted(kind, line.value) + " in " + line.file + " line " + std::to_string(line.line) +
+         " leaves out; to allow " + it + " for this device, " + change;
+}
+
 }  // namespace
+
+std::optional<DialFailure> NegotiationFailure(const std::string& server,
+                                              std::string_view libsshText,
+                                              const AlgorithmChoices& algorithms) {
+  std::optional<Unmatched> unmatched = ParseUnmatched(libsshText);
+  if (!unmatched) return std::nullopt;
+  const AlgorithmKind kind = unmatched->kind;
+  std::string text = "ssh: the device at " + server + " offers only " +
+                     Joined(unmatched->offered, ", ") + " for " + Purpose(kind) + ", which ";
+  if (std::optional<std::string> name = Preferred(kind, unmatched->offered)) {
+    const std::string it = unmatched->offered.size() == 1 ? "it" : *name;
+    text += WhatAllowsIt(kind, *name, it, algorithms);
+  } else {
+    text += "lanscry does not support";
+  }
+  return DialFailure{HandshakeFailure(server, libsshText, std::nullopt).logText, text};
+}
 
 std::string UnableToAuthenticate(const std::vector<std::string>& tried) {
   return "ssh: handshake failed: ssh: unable to authenticate, attempted methods " +
@@ -141,20 +282,11 @@ DialFailure RefusedLogin(const std::string& login, const LoginAttempts& attempts
 }
 
 std::string ChannelOpenFailure(std::string_view libsshText) {
-  // libssh words a refusal as "Channel opening failure: channel <id> error
-  // (<reason code>) <server's description>".
-  std::string text(libsshText);
-  unsigned channel = 0;
-  unsigned code = 0;
-  int consumed = -1;
-  if (std::sscanf(text.c_str(), "Channel opening failure: channel %u error (%u)%n", &channel, &code,
-                  &consumed) != 2 ||
-      consumed < 0) {
-    return text;
-  }
-  std::string description = text.substr(static_cast<size_t>(consumed));
-  if (!description.empty() && description.front() == ' ') description.erase(0, 1);
-  return "ssh: rejected: " + ReasonName(code) + " (" + description + ")";
+  std::optional<ChannelRefusal> refusal = ParseChannelRefusal(libsshText);
+  if (!refusal) return std::string(libsshText);
+  std::string text = "ssh: rejected: " + ReasonName(refusal->code);
+  if (!refusal->description.empty()) text += " (" + refusal->description + ")";
+  return text;
 }
 
 bool ServerClosed(std::string_view libsshText) {
@@ -197,6 +329,11 @@ DialFailure InterruptedLogin(const std::string& login, const std::vector<std::st
 
 DialFailure ForwardingFailure(const std::string& remote, std::string_view libsshText) {
   const std::string logged = ChannelOpenFailure(libsshText);
+  std::optional<ChannelRefusal> refusal = ParseChannelRefusal(libsshText);
+  if (refusal && refusal->code == kConnectFailed) {
+    return DialFailure{logged, "ssh: nothing answers on the device's " + remote +
+                                   ": is the Network application running?"};
+  }
   const std::string rejected = "ssh: rejected: ";
   if (logged.starts_with(rejected)) {
     return DialFailure{logged, "ssh: the device refused to forward to " + remote + ": " +

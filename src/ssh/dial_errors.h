@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ssh/algorithms.h"
+
 namespace ssh {
 
 // Why reaching the server failed.
@@ -26,7 +28,9 @@ std::string UnableToAuthenticate(const std::vector<std::string>& tried);
 
 // The server refused a channel. libsshText is libssh's description of the
 // failure; when it carries the RFC 4254 reason code and the server's own
-// description, the code is named. Other texts are returned unchanged.
+// description, the code is named: "ssh: rejected: <reason> (<description>)",
+// without the parentheses when the server gave no description. Other texts
+// are returned unchanged.
 std::string ChannelOpenFailure(std::string_view libsshText);
 
 // Whether libssh's description of a failure says that the server ended the
@@ -43,6 +47,25 @@ bool ServerClosed(std::string_view libsshText);
 DialFailure HandshakeFailure(const std::string& server, std::string_view libsshText,
                              std::optional<std::chrono::seconds> ranOut);
 
+// The SSH handshake with server ("host:port") failed because no algorithm of
+// some kind is on both sides' lists; libsshText says which kind and what the
+// server offered, and algorithms what this side offered and why. The log
+// carries HandshakeFailure's text; the user is told what the device offers
+// (without the markers of key exchange extensions), then either
+//   ", which lanscry does not support"
+// when the SSH library knows none of it, or what leaves the most preferred
+// of it out and the ssh_config line that allows it for this host:
+//   ", which lanscry leaves out by default; to allow <it|name> for this device, add
+//    \"<Keyword> +<name>\" under \"Host <host>\" in ~/.ssh/config"
+//   ", which \"<Keyword> <value>\" in <file> line <n> leaves out; to allow <it|name> for this
+//    device, change that line to \"<Keyword> <value'>\""
+// (or, where that line's block is not for this host alone, put the new line
+// "under \"Host <host>\" ahead of that line"; value' is AllowingAlgorithm's).
+// No value when libsshText says something else.
+std::optional<DialFailure> NegotiationFailure(const std::string& server,
+                                              std::string_view libsshText,
+                                              const AlgorithmChoices& algorithms);
+
 // A login ("user@host:port") that ended neither accepted nor refused, after
 // the methods tried (starting with "none", or with the password sent first);
 // libsshText says how. ranOut is the time limit when the server's answer did
@@ -58,8 +81,9 @@ DialFailure InterruptedLogin(const std::string& login, const std::vector<std::st
 
 // The server did not open the channel to remote ("host:port" as the server
 // sees it). The log carries ChannelOpenFailure(libsshText); the user is told
-// the server's refusal and its reason, or else libssh's words after the
-// step that failed.
+// that nothing answers there when the server could not connect to it
+// ("connect failed"), else the server's refusal and its reason, or else
+// libssh's words after the step that failed.
 DialFailure ForwardingFailure(const std::string& remote, std::string_view libsshText);
 
 // The server did not answer the request for the channel to remote within

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 
+#include "ssh/algorithm_list.h"
 #include "ssh/authenticate.h"
 #include "ssh/dial_tcp.h"
 #include "ssh/host_key_check.h"
@@ -15,27 +16,25 @@
 namespace ssh {
 namespace {
 
-// What OpenSSH's client offers by default that libssh implements, modern
-// and fast first: AES-GCM runs on the processor's AES instructions and needs
-// no separate MAC; ChaCha20-Poly1305 is as safe and quicker without them.
-// The older entries (group exchange, SHA-1 MACs, AES-192) keep servers that
-// offer nothing newer within reach, as they are with ssh.
-constexpr const char* kKeyExchanges =
-    "curve25519-sha256,curve25519-sha256@libssh.org,ecdh-sha2-nistp256,ecdh-sha2-nistp384,"
-    "ecdh-sha2-nistp521,diffie-hellman-group-exchange-sha256,diffie-hellman-group16-sha512,"
-    "diffie-hellman-group18-sha512,diffie-hellman-group14-sha256";
-constexpr const char* kCiphers =
-    "aes128-gcm@openssh.com,aes256-gcm@openssh.com,chacha20-poly1305@openssh.com,aes128-ctr,"
-    "aes192-ctr,aes256-ctr";
-constexpr const char* kMacs =
-    "hmac-sha2-256-etm@openssh.com,hmac-sha2-512-etm@openssh.com,hmac-sha1-etm@openssh.com,"
-    "hmac-sha2-256,hmac-sha2-512,hmac-sha1";
-// RSA keys only with SHA-2 signatures: "ssh-rsa" (SHA-1) stays refused, as
-// it is by OpenSSH's default. libssh still puts the types on record for the
-// host first.
-constexpr const char* kHostKeys =
-    "ssh-ed25519,ecdsa-sha2-nistp256,ecdsa-sha2-nistp384,ecdsa-sha2-nistp521,rsa-sha2-512,"
-    "rsa-sha2-256";
+// Every list is set, the defaults too: libssh's own would differ.
+bool OfferAlgorithms(ssh_session session, const AlgorithmChoices& algorithms) {
+  auto list = [&](AlgorithmKind kind) { return JoinAlgorithmList(algorithms[kind].names); };
+  const std::string kex = list(AlgorithmKind::kKeyExchange);
+  const std::string hostKeys = list(AlgorithmKind::kHostKey);
+  const std::string ciphers = list(AlgorithmKind::kCipher);
+  const std::string macs = list(AlgorithmKind::kMac);
+  // Left to libssh unless the configuration asks: its default is ours.
+  const AlgorithmChoice& publicKeys = algorithms[AlgorithmKind::kPublicKey];
+  const std::string publicKeyList = JoinAlgorithmList(publicKeys.names);
+  return ssh_options_set(session, SSH_OPTIONS_KEY_EXCHANGE, kex.c_str()) == SSH_OK &&
+         ssh_options_set(session, SSH_OPTIONS_HOSTKEYS, hostKeys.c_str()) == SSH_OK &&
+         ssh_options_set(session, SSH_OPTIONS_CIPHERS_C_S, ciphers.c_str()) == SSH_OK &&
+         ssh_options_set(session, SSH_OPTIONS_CIPHERS_S_C, ciphers.c_str()) == SSH_OK &&
+         ssh_options_set(session, SSH_OPTIONS_HMAC_C_S, macs.c_str()) == SSH_OK &&
+         ssh_options_set(session, SSH_OPTIONS_HMAC_S_C, macs.c_str()) == SSH_OK &&
+         (!publicKeys.line || ssh_options_set(session, SSH_OPTIONS_PUBLICKEY_ACCEPTED_TYPES,
+                                              publicKeyList.c_str()) == SSH_OK);
+}
 
 DialFailure LibsshFailure(ssh_session session) {
   return DialFailure::Plain(std::string("ssh: ") + ssh_get_error(session));
@@ -105,7 +104,7 @@ Dialled Session::Dial(const Endpoint& server, const ClientConfig& config) {
   }
   session->socket_ = fd;
   session->socketInode_ = status.st_ino;
-  if ((dialled.failure = session->Handshake(server))) return dialled;
+  if ((dialled.failure = session->Handshake(server, config.algorithms))) return dialled;
   Prompter* prompter = config.prompter.get();
   if ((dialled.failure = CheckHostKey(handle, server, config.knownHostsFile, prompter))) {
     return dialled;
@@ -144,23 +143,24 @@ std::optional<DialFailure> Session::Configure(const Endpoint& server, const Clie
       ssh_options_set(session_, SSH_OPTIONS_SSH_DIR, config.sshDir.c_str()) != SSH_OK ||
       ssh_options_set(session_, SSH_OPTIONS_KNOWNHOSTS, config.knownHostsFile.c_str()) != SSH_OK ||
       ssh_options_set(session_, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null") != SSH_OK ||
-      ssh_options_set(session_, SSH_OPTIONS_KEY_EXCHANGE, kKeyExchanges) != SSH_OK ||
-      ssh_options_set(session_, SSH_OPTIONS_HOSTKEYS, kHostKeys) != SSH_OK ||
-      ssh_options_set(session_, SSH_OPTIONS_CIPHERS_C_S, kCiphers) != SSH_OK ||
-      ssh_options_set(session_, SSH_OPTIONS_CIPHERS_S_C, kCiphers) != SSH_OK ||
-      ssh_options_set(session_, SSH_OPTIONS_HMAC_C_S, kMacs) != SSH_OK ||
-      ssh_options_set(session_, SSH_OPTIONS_HMAC_S_C, kMacs) != SSH_OK) {
+      !OfferAlgorithms(session_, config.algorithms)) {
     return LibsshFailure(session_);
   }
   return std::nullopt;
 }
 
-std::optional<DialFailure> Session::Handshake(const Endpoint& server) {
+std::optional<DialFailure> Session::Handshake(const Endpoint& server,
+                                              const AlgorithmChoices& algorithms) {
   auto began = std::chrono::steady_clock::now();
   if (ssh_connect(session_) == SSH_OK) return std::nullopt;
+  const char* libsshText = ssh_get_error(session_);
+  if (std::optional<DialFailure> unmatched =
+          NegotiationFailure(server.String(), libsshText, algorithms)) {
+    return unmatched;
+  }
   std::optional<std::chrono::seconds> ranOut;
   if (std::chrono::steady_clock::now() - began >= kConnectTimeout) ranOut = kConnectTimeout;
-  return HandshakeFailure(server.String(), ssh_get_error(session_), ranOut);
+  return HandshakeFailure(server.String(), libsshText, ranOut);
 }
 
 std::optional<DialFailure> Session::OpenDirectTcpip(const Endpoint& remote) {

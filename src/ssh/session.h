@@ -64,7 +64,7 @@ class Session {
  private:
   explicit Session(ssh_session session) : session_(session) {}
   std::optional<DialFailure> Configure(const Endpoint& server, const ClientConfig& config);
-  std::optional<DialFailure> Handshake(const Endpoint& server);
+  std::optional<DialFailure> Handshake(const Endpoint& server, const AlgorithmChoices& algorithms);
 
   ssh_session session_;
   ssh_channel channel_ = nullptr;

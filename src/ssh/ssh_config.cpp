@@ -119,6 +119,21 @@ bool HostMatches(const std::vector<std::string>& patterns, std::string_view alia
   return matched;
 }
 
+// Whether a Host line that matches alias names no other host: each pattern
+// that is not negated is the alias itself.
+bool NamesOnly(const std::vector<std::string>& patterns, std::string_view alias) {
+  return std::all_of(patterns.begin(), patterns.end(), [&](const std::string& pattern) {
+    return (!pattern.empty() && pattern.front() == '!') || pattern == alias;
+  });
+}
+
+// Which lines apply at a point of a file: those of a block that matches the
+// alias, and whether that block is for the alias alone.
+struct Block {
+  bool applies = false;
+  bool aliasOnly = false;
+};
+
 // Decimal digits only, as the ssh client accepts.
 std::optional<int> ParseConfigPort(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -205,10 +220,11 @@ class ConfigReader {
       : alias_(alias), context_(context) {}
 
   // Reads text, named fileName in errors, at the given include depth. live
-  // says whether the text is read from a block that applies (always for the
-  // top file); when not, none of its lines apply, whatever its Host lines say.
-  Status ReadText(std::string_view text, std::string_view fileName, int depth, bool live) {
-    bool applies = live;
+  // is the block the text is read from (for the top file, one that applies
+  // to every host); when it does not apply, none of the text's lines do,
+  // whatever its Host lines say.
+  Status ReadText(std::string_view text, std::string_view fileName, int depth, Block live) {
+    Block block = live;
     int lineNumber = 0;
     while (!text.empty()) {
       size_t end = text.find('\n');
@@ -220,15 +236,18 @@ class ConfigReader {
       const std::string& keyword = line.keyword;
       if (keyword.empty()) continue;
       if (EqualsIgnoreCase(keyword, "host")) {
-        applies = live && HostMatches(line.args, alias_);
+        const bool applies = live.applies && HostMatches(line.args, alias_);
+        block = Block{applies, applies && NamesOnly(line.args, alias_)};
       } else if (EqualsIgnoreCase(keyword, "match")) {
-        applies = false;
+        block = Block{};
       } else if (EqualsIgnoreCase(keyword, "include")) {
         if (depth + 1 > kMaxIncludeDepth) return Status::Error(where + "too many nested includes");
-        Status status = Include(line.args, depth + 1, applies);
+        Status status = Include(line.args, depth + 1, block);
         if (!status.ok()) return status;
+      } else if (std::optional<AlgorithmKind> kind = AlgorithmKindOfKeyword(keyword)) {
+        TakeAlgorithms(*kind, line, block, AlgorithmLine{"", std::string(fileName), lineNumber});
       } else {
-        Status status = Take(line, applies, where);
+        Status status = Take(line, block.applies, where);
         if (!status.ok()) return status;
       }
     }
@@ -236,11 +255,11 @@ class ConfigReader {
   }
 
   HostConfig Gathered() const {
-    return HostConfig{hostName_, user_, port_, identityFiles_, hostKeyAlias_};
+    return HostConfig{hostName_, user_, port_, identityFiles_, hostKeyAlias_, algorithms_};
   }
 
  private:
-  Status Include(const std::vector<std::string>& paths, int depth, bool live) {
+  Status Include(const std::vector<std::string>& paths, int depth, Block live) {
     for (const std::string& path : paths) {
       GlobMatches matches(IncludePattern(path, context_));
       for (size_t i = 0; i < matches.size(); ++i) {
@@ -251,7 +270,7 @@ class ConfigReader {
     return Status::Ok();
   }
 
-  Status ReadIncludedFile(const std::string& path, int depth, bool live) {
+  Status ReadIncludedFile(const std::string& path, int depth, Block live) {
     Result<std::optional<std::string>> text = ReadWholeFile(path);
     if (!text.ok()) return text.status();
     // Gone since the glob saw it: as if it had never matched.
@@ -287,6 +306,17 @@ class ConfigReader {
     return Status::Ok();
   }
 
+  // The first value met for the kind wins, as for ssh; names are not checked
+  // here, since the ssh client and the SSH library know different ones.
+  void TakeAlgorithms(AlgorithmKind kind, const ConfigLine& line, Block block,
+                      AlgorithmLine place) {
+    if (!block.applies || line.args.empty() || line.args.front().empty()) return;
+    if (algorithms_.count(kind) != 0) return;
+    place.value = line.args.front();
+    place.hostOnly = block.aliasOnly;
+    algorithms_.emplace(kind, std::move(place));
+  }
+
   // Kept as written, to be expanded once the connection is known; what can
   // never expand fails here, where the line is known.
   Status TakeIdentityFile(const std::string& value, const std::string& where) {
@@ -310,6 +340,7 @@ class ConfigReader {
   std::optional<int> port_;
   std::vector<std::string> identityFiles_;
   std::optional<std::string> hostKeyAlias_;
+  std::map<AlgorithmKind, AlgorithmLine> algorithms_;
 };
 
 }  // namespace
@@ -317,7 +348,7 @@ class ConfigReader {
 Result<HostConfig> ParseSshConfig(std::string_view text, std::string_view fileName,
                                   std::string_view alias, const SshConfigContext& context) {
   ConfigReader reader(alias, context);
-  Status status = reader.ReadText(text, fileName, 0, true);
+  Status status = reader.ReadText(text, fileName, 0, Block{true, false});
   if (!status.ok()) return status;
   return reader.Gathered();
 }

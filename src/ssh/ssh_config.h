@@ -1,7 +1,10 @@
 // SshConfig: what the user's ssh client configuration (~/.ssh/config) says
 // about one host alias. Only the Host entries matter to us, and only the
 // keywords that describe where and as whom to log in: HostName, User, Port,
-// IdentityFile, and HostKeyAlias for the "%k" of IdentityFile. The caller lets
+// IdentityFile, and HostKeyAlias for the "%k" of IdentityFile; and those that
+// choose the algorithms of the login: KexAlgorithms, HostKeyAlgorithms,
+// Ciphers, MACs and PubkeyAcceptedAlgorithms (or PubkeyAcceptedKeyTypes, its
+// old name), taken as written (ssh/algorithm_list.h reads them). The caller lets
 // the address typed by the user win and fills in only what it leaves out;
 // libssh's own config processing stays off.
 //
@@ -22,9 +25,9 @@
 // matches none of the patterns written as "!pattern". Match blocks are not
 // supported: their lines never apply.
 //
-// Values: for HostName, User, Port and HostKeyAlias the first value met in a
-// block that applies wins; every IdentityFile that applies is kept, in order
-// met.
+// Values: for HostName, User, Port, HostKeyAlias and each kind of algorithm
+// the first value met in a block that applies wins; every IdentityFile that
+// applies is kept, in order met.
 //
 // Include path...: each path (relative paths are taken under <home>/.ssh, a
 // leading "~/" is <home>) may hold glob wildcards; matching files are read in
@@ -34,12 +37,14 @@
 // Includes nest at most 16 deep.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/status.h"
+#include "ssh/algorithms.h"
 #include "ssh/config_tokens.h"
 
 namespace ssh {
@@ -59,6 +64,9 @@ struct HostConfig {
   std::vector<std::string> identityFiles;
   // HostKeyAlias, as written.
   std::optional<std::string> hostKeyAlias;
+  // The first algorithm keyword of each kind that applies: its first
+  // argument as written, and where it is.
+  std::map<AlgorithmKind, AlgorithmLine> algorithms = {};
 
   bool operator==(const HostConfig&) const = default;
 };

@@ -126,6 +126,7 @@ std::shared_ptr<SSHTunnel> NewSSHTunnel(std::string_view server, AuthMethod auth
   tunnel->Config.auth.push_back(std::move(auth));
   tunnel->Config.sshDir = HomeDirectory() + "/.ssh";
   tunnel->Config.knownHostsFile = tunnel->Config.sshDir + "/known_hosts";
+  tunnel->Config.algorithms = DefaultAlgorithmChoices(ParseAddress(server).host);
   for (const char* name : {"id_ed25519", "id_ecdsa", "id_rsa"}) {
     tunnel->Config.identityFiles.push_back(tunnel->Config.sshDir + "/" + name);
   }

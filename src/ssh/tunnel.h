@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "ssh/algorithms.h"
 #include "ssh/authmethods.h"
 #include "ssh/endpoint.h"
 #include "ssh/logger.h"
@@ -46,6 +47,8 @@ struct ClientConfig {
   // is missing there or recorded with another key is refused.
   std::string sshDir;
   std::string knownHostsFile;
+  // What the login offers of each kind of algorithm, and what decided it.
+  AlgorithmChoices algorithms;
   // Who to ask at the terminal; null when nobody can answer.
   std::shared_ptr<Prompter> prompter;
 };
@@ -105,8 +108,9 @@ class SSHTunnel : public std::enable_shared_from_this<SSHTunnel> {
 
 // Local is 127.0.0.1:0, Server and Remote are parsed from the given texts,
 // Config logs in as Server's user with auth, checking the host key against
-// $HOME/.ssh/known_hosts (the account's home directory when HOME is unset).
-// No logger. Does no network input or output.
+// $HOME/.ssh/known_hosts (the account's home directory when HOME is unset),
+// offering the default algorithms. No logger. Does no network input or
+// output.
 std::shared_ptr<SSHTunnel> NewSSHTunnel(std::string_view server, AuthMethod auth,
                                         std::string_view remote);
 

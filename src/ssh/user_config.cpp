@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ssh/endpoint.h"
@@ -104,6 +105,9 @@ Status ApplyUserConfig(SSHTunnel& tunnel, std::string_view address) {
   Result<HostConfig> found = ReadSshConfig(path, given.host, context);
   if (!found.ok()) return Status::Unreachable("ssh: " + found.status().message());
   const HostConfig& host = found.value();
+  Result<AlgorithmChoices> algorithms = ChooseAlgorithms(given.host, host.algorithms);
+  if (!algorithms.ok()) return Status::Unreachable("ssh: " + algorithms.status().message());
+  tunnel.Config.algorithms = std::move(algorithms).value();
   if (host.hostName) tunnel.Server.Host = *host.hostName;
   if (!given.user && host.user) tunnel.Server.User = *host.user;
   if (!given.port && host.port) tunnel.Server.Port = *host.port;

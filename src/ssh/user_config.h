@@ -18,8 +18,10 @@ std::string HomeDirectory();
 // address text leaves out (the address always wins; without a match the
 // defaults root and 22 stay), and IdentityFile entries replace the default
 // identity files (even when all read "none"), their tokens expanded for the
-// server so decided. A missing file changes nothing; one that cannot be read
-// or parsed fails with the cause, naming the file.
+// server so decided. Its algorithm keywords change what the login offers
+// (ChooseAlgorithms). A missing file changes nothing; one that cannot be read
+// or parsed, or that leaves a kind of algorithm with none, fails with the
+// cause, naming the file.
 Status ApplyUserConfig(SSHTunnel& tunnel, std::string_view address);
 
 }  // namespace ssh

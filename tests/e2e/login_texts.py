@@ -69,3 +69,47 @@ def revoked_key(host, port, key, known_hosts, line):
 
 def refused_forwarding(remote, reason):
     return "ssh: the device refused to forward to %s: %s" % (remote, reason)
+
+
+def nothing_answers(remote):
+    return "ssh: nothing answers on the device's %s: is the Network application running?" % remote
+
+
+# What a failed negotiation says each keyword's algorithms are for.
+PURPOSE = {"KexAlgorithms": "key exchange", "HostKeyAlgorithms": "the host key",
+           "Ciphers": "the cipher", "MACs": "the MAC"}
+
+
+def _offers(server, offered, keyword):
+    return "ssh: the device at %s offers only %s for %s, which " % (
+        server, ", ".join(offered), PURPOSE[keyword])
+
+
+def _allowed(offered, name):
+    return "it" if len(offered) == 1 else name
+
+
+def left_out_by_default(server, offered, keyword, name, host):
+    """The device at server ("host:port") offers only `offered` of the
+    keyword's kind, none of which lanscry offers by default: the line
+    "<keyword> +<name>" under "Host <host>" allows `name`."""
+    return (_offers(server, offered, keyword) + "lanscry leaves out by default; to allow %s for "
+            'this device, add "%s +%s" under "Host %s" in ~/.ssh/config'
+            % (_allowed(offered, name), keyword, name, host))
+
+
+def left_out_by_line(server, offered, keyword, value, path, line, name, allowing, host=None):
+    """As left_out_by_default, where the configuration's own line at
+    path:line ("<keyword> <value>") decided: the line "<keyword> <allowing>"
+    allows `name`, in its place, or, with `host` (the line's block serves
+    other hosts too), under "Host <host>" ahead of it."""
+    if host is None:
+        change = 'change that line to "%s %s"' % (keyword, allowing)
+    else:
+        change = 'put "%s %s" under "Host %s" ahead of that line' % (keyword, allowing, host)
+    return (_offers(server, offered, keyword) + '"%s %s" in %s line %d leaves out; to allow %s '
+            "for this device, %s" % (keyword, value, path, line, _allowed(offered, name), change))
+
+
+def unsupported_offer(server, offered, keyword):
+    return _offers(server, offered, keyword) + "lanscry does not support"

@@ -20,7 +20,13 @@ publickey and keyboard-interactive, no password method), `publickey`,
 host key), `ipv6` (password login, listening on ::1 only), `legacy` (password
 login, only diffie-hellman-group-exchange-sha256, hmac-sha1 and aes128-ctr),
 `no-forwarding` (password login, AllowTcpForwarding no), `sha1-rsa` (an RSA
-host key signed only with SHA-1, "ssh-rsa"); logins in two steps
+host key signed only with SHA-1, "ssh-rsa"), `old-firmware` (password login,
+only diffie-hellman-group14-sha1 key exchange and an RSA host key signed
+only with SHA-1, as older firmware offers), `rsa-sha256-keys` (publickey;
+the user's RSA keys only with SHA-256 signatures), `no-database` (password login;
+each connection is served by `sshd -i` in a network namespace of its own,
+through tests/e2e/inetd.py, so that nothing answers on the database port
+the forwarding is permitted to); logins in two steps
 (AuthenticationMethods): `password+key`, `key+kbdint` and `kbdint+key`
 (keyboard-interactive through PAM); `password+question` (password and
 keyboard-interactive, whose PAM stack asks the password and then a second
@@ -43,6 +49,7 @@ import signal
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 
 import pexpect
@@ -73,6 +80,9 @@ class Variant:
     ipv6: bool = False
     settings: tuple = ()  # (keyword, value) pairs replacing or adding to the base
     pam_stack: str = None  # the text sshd sees as /etc/pam.d/sshd; None: the system's
+    # Each connection served by `sshd -i` in a network namespace of its own,
+    # where nothing listens: the forwarding the server permits goes nowhere.
+    own_network: bool = False
 
 
 # PAM as sshd sees it in the "password+question" variant: the account's
@@ -115,6 +125,16 @@ VARIANTS = {
     "no-forwarding": Variant(settings=(("AllowTcpForwarding", "no"),)),
     # An RSA host key offered only with SHA-1 signatures ("ssh-rsa").
     "sha1-rsa": Variant(host_key=("rsa", "3072"), settings=(("HostKeyAlgorithms", "ssh-rsa"),)),
+    # Only what older firmware offers: a SHA-1 key exchange and that key.
+    "old-firmware": Variant(host_key=("rsa", "3072"), settings=(
+        ("KexAlgorithms", "diffie-hellman-group14-sha1"), ("HostKeyAlgorithms", "ssh-rsa"))),
+    # The user's RSA keys only with SHA-256 signatures, though it announces
+    # rsa-sha2-512 among those it verifies (server-sig-algs).
+    "rsa-sha256-keys": Variant(settings=(
+        ("PasswordAuthentication", "no"), ("PubkeyAuthentication", "yes"),
+        ("PubkeyAcceptedAlgorithms", "rsa-sha2-256"))),
+    # A device whose database does not run.
+    "no-database": Variant(own_network=True),
     # Two steps each (AuthenticationMethods): the first is a partial success.
     "password+key": Variant(settings=(
         ("PubkeyAuthentication", "yes"), ("AuthenticationMethods", "password,publickey"))),
@@ -176,7 +196,9 @@ BASE_SETTINGS = (
 )
 
 # `ssh -Q` query names for the keywords whose algorithm names a variant sets.
-ALGORITHM_QUERIES = {"KexAlgorithms": "kex", "MACs": "mac", "Ciphers": "cipher"}
+ALGORITHM_QUERIES = {"KexAlgorithms": "kex", "MACs": "mac", "Ciphers": "cipher",
+                     "HostKeyAlgorithms": "key-sig"}
+INETD = pathlib.Path(__file__).resolve().parent / "inetd.py"
 
 
 # --- small helpers ----------------------------------------------------------------
@@ -545,6 +567,12 @@ class OpenSSHServer(Server):
         # Privilege separation needs it; the Debian service normally makes it.
         os.makedirs("/run/sshd", mode=0o755, exist_ok=True)
         argv = [SSHD, "-D", "-e", "-f", str(self.config_path), "-E", str(self.log_path)]
+        if self.variant.own_network:
+            # Loopback up, so that a connection there is refused rather than
+            # unroutable, as on a device whose database is down.
+            in_namespace = ["unshare", "--net", "--", "sh", "-c", 'ip link set lo up && exec "$@"',
+                            "sh", SSHD, "-i", "-f", str(self.config_path), "-E", str(self.log_path)]
+            argv = ["/usr/bin/python3", str(INETD), self.host, str(port), "--", *in_namespace]
         if self.variant.pam_stack is not None:
             # sshd names its PAM service after itself: "sshd".
             stack = self.state / "pam-sshd"
@@ -553,7 +581,8 @@ class OpenSSHServer(Server):
         return self._spawn(argv)
 
     def _listening(self, port):
-        return ("Server listening on %s port %d." % (self.host, port)) in self.log()
+        listening = "inetd listening on" if self.variant.own_network else "Server listening on"
+        return ("%s %s port %d." % (listening, self.host, port)) in self.log()
 
 
 def _check_algorithms(settings):
@@ -596,6 +625,73 @@ class DropbearServer(Server):
 
     def _listening(self, port):
         return self._proc is not None and self._proc.poll() is None
+
+
+# The name-lists of a key exchange offer (RFC 4253 7.1), in order.
+OFFER_LISTS = ("kex", "host_key", "cipher_c2s", "cipher_s2c", "mac_c2s", "mac_s2c",
+               "compression_c2s", "compression_s2c", "language_c2s", "language_s2c")
+SSH_MSG_KEXINIT = 20
+
+
+class OfferCapture:
+    """A server that speaks only as far as it must to hear what a client
+    offers: it sends its identification line, reads the client's first
+    key exchange message (sent in the clear) and closes the connection.
+
+        with OfferCapture() as capture:
+            ...client connects to 127.0.0.1:capture.port...
+            offer = capture.offer()   # {"kex": [...], "host_key": [...], ...}
+    """
+
+    def __init__(self):
+        self._listener = socket.create_server(("127.0.0.1", 0))
+        self._listener.settimeout(TIMEOUT_S)
+        self.port = self._listener.getsockname()[1]
+        self._result = None
+        self._thread = threading.Thread(target=self._serve, daemon=True)
+        self._thread.start()
+
+    def _serve(self):
+        try:
+            connection, _ = self._listener.accept()
+            with connection:
+                connection.settimeout(TIMEOUT_S)
+                connection.sendall(b"SSH-2.0-OpenSSH_9.2p1 offer-capture\r\n")
+                self._result = self._read_offer(connection)
+        except (OSError, ServerError) as err:
+            self._result = err
+
+    @staticmethod
+    def _read_offer(connection):
+        reader = connection.makefile("rb")
+        banner = reader.readline(256)
+        if not banner.startswith(b"SSH-2.0-"):
+            raise ServerError("not an SSH client: %r" % banner)
+        length = int.from_bytes(reader.read(4), "big")
+        packet = reader.read(length)
+        payload = packet[1:length - packet[0]]
+        if len(packet) != length or payload[:1] != bytes([SSH_MSG_KEXINIT]):
+            raise ServerError("no key exchange message: %r" % packet[:32])
+        lists, rest = {}, payload[17:]  # after the message number and the cookie
+        for name in OFFER_LISTS:
+            size = int.from_bytes(rest[:4], "big")
+            lists[name] = rest[4:4 + size].decode("ascii").split(",") if size else []
+            rest = rest[4 + size:]
+        return lists
+
+    def offer(self):
+        """The client's lists; fails when no client offered within TIMEOUT_S."""
+        self._thread.join(TIMEOUT_S)
+        if self._thread.is_alive() or not isinstance(self._result, dict):
+            raise ServerError("no key exchange offer: %r" % (self._result,))
+        return self._result
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self._listener.close()
+        self._thread.join(TIMEOUT_S)
 
 
 def start_openssh(variant):

@@ -651,10 +651,25 @@ quotes, backslash escapes). HostName may hold %h and %%; IdentityFile
 %C, %d, %h, %i, %k, %L, %l, %n, %p, %r, %u), expanded as ssh expands
 them; IdentityFile none offers no file. A token that can never expand
 is an error naming the file and line. Include is followed (relative
-paths under ~/.ssh, wildcards allowed). Match blocks and every other
-keyword (but HostKeyAlias, for %k) are ignored, and no other
+paths under ~/.ssh, wildcards allowed). Match blocks and every keyword
+not named here (but HostKeyAlias, for %k) are ignored, and no other
 configuration file is read. A Port that is not a number from 1 to
 65535, anywhere in the file, is an error, as it is for ssh.
+
+KexAlgorithms, HostKeyAlgorithms, Ciphers, MACs and
+PubkeyAcceptedAlgorithms (or its old name PubkeyAcceptedKeyTypes)
+choose the algorithms offered, in ssh's forms: a list replaces
+lanscry's default (see Algorithms), +list adds to its end, ^list puts
+the names first and -list removes what its patterns match; the first
+of each keyword that applies wins. Names libssh does not implement are
+passed over, and a line that leaves none is an error naming the file
+and line. For a device that offers only older algorithms:
+
+```
+Host 192.168.1.1
+    KexAlgorithms +diffie-hellman-group14-sha1
+    HostKeyAlgorithms +ssh-rsa
+```
 
 #### Failures and limits
 
@@ -667,6 +682,14 @@ command are each reported in one "Error:" line, with exit status 255:
 ```
 Error: ssh: the device refused to forward to 127.0.0.1:27117:
 administratively prohibited (open failed)
+```
+
+A device that forwards, but where nothing answers on the database's
+port, is told apart:
+
+```
+Error: ssh: nothing answers on the device's 127.0.0.1:27117: is the
+Network application running?
 ```
 
 So are a login or a request to forward that gets no answer within 10
@@ -705,7 +728,7 @@ diffie-hellman-group18-sha512, diffie-hellman-group14-sha256
 ```
 
 Host keys, RSA keys only with SHA-2 signatures (ssh-rsa, signed with
-SHA-1, is refused, as OpenSSH refuses it by default):
+SHA-1, is left out, as OpenSSH leaves it out by default):
 
 ```
 ssh-ed25519, ecdsa-sha2-nistp256, ecdsa-sha2-nistp384,
@@ -726,6 +749,24 @@ hmac-sha2-256-etm@openssh.com, hmac-sha2-512-etm@openssh.com,
 hmac-sha1-etm@openssh.com, hmac-sha2-256, hmac-sha2-512, hmac-sha1
 ```
 
+~/.ssh/config may change each list (see ~/.ssh/config above) and add
+what else libssh implements: diffie-hellman-group14-sha1,
+diffie-hellman-group-exchange-sha1 and diffie-hellman-group1-sha1 for
+key exchange; ssh-rsa, sk-ssh-ed25519@openssh.com and
+sk-ecdsa-sha2-nistp256@openssh.com for host keys; aes256-cbc,
+aes192-cbc, aes128-cbc and 3des-cbc. A device that offers none of a
+kind is named with what it offers, and the line that allows the best
+of it for that device; where a line of the file left it out, that
+line and how to change it:
+
+```
+Error: ssh: the device at 192.168.1.1:22 offers only
+diffie-hellman-group14-sha1 for key exchange, which lanscry leaves
+out by default; to allow it for this device, add "KexAlgorithms
++diffie-hellman-group14-sha1" under "Host 192.168.1.1" in
+~/.ssh/config
+```
+
 ### Differences from OpenSSH
 
 lanscry logs in the way ssh(1) does, but for these deliberate
@@ -736,7 +777,8 @@ differences:
 * `keyboard-interactive`: Its questions are not shown: hidden ones get the password, shown ones an empty answer. The password is asked for once per command and used for every connection of that command.
 * `HOME`: The home directory (for ~/.ssh/config, known_hosts, key files, ~ and %d) is $HOME, the account's only when HOME is unset; ssh takes it from the password database. A second set-up, a test or a sandbox can then have a home of its own.
 * `root`: The default user is root, the device's administrator account; ssh uses the local user name.
-* `~/.ssh/config`: Only this file is read, not /etc/ssh/ssh_config, and only HostName, User, Port, IdentityFile, Include and HostKeyAlias (for %k). Algorithms, time limits and forwarding are lanscry's own. Other keywords are ignored rather than refused, so that a file written for a newer ssh still works.
+* `~/.ssh/config`: Only this file is read, not /etc/ssh/ssh_config, and only HostName, User, Port, IdentityFile, Include, HostKeyAlias (for %k) and the algorithms' keywords (KexAlgorithms, HostKeyAlgorithms, Ciphers, MACs, PubkeyAcceptedAlgorithms). Time limits and forwarding are lanscry's own. Other keywords are ignored rather than refused, so that a file written for a newer ssh still works.
+* `algorithm names`: The default that +, - and ^ change is lanscry's (see Algorithms): ssh's without what libssh lacks, AES-GCM first among the ciphers. A name libssh does not implement is passed over, where ssh refuses a name it does not know, so that a file written for ssh still works; a line left with none is an error. Patterns are taken in every list, where ssh takes them only in removals and for key types, and a "!pattern" outside a removal stands for nothing, where ssh refuses it.
 * `Match`: Match blocks are skipped: their conditions run commands (exec) or need a second reading of the file (canonical, final), and lanscry never runs commands from a configuration file.
 * `HostKeyAlias`: Only fills in %k. Host keys are looked up and recorded under the host connected to, which is what the ssh-keyscan and ssh-keygen -R commands in lanscry's messages name.
 * `HostName`: Used as written, where ssh lower-cases it, so that messages name the device as the user wrote it; host keys are compared without regard to case anyway, and %h and %C are lower-cased as ssh's are.

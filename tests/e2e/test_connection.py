@@ -462,6 +462,25 @@ def test_refused_channel_names_the_reason(device):
                                                          "administratively prohibited (open failed)")
 
 
+def test_channel_to_where_nothing_listens_says_so(device, ssh_server, tmp_path):
+    server = ssh_server("forward-anywhere")
+    server.write_known_hosts(tmp_path)
+    # Bound but not listening: a connection there is refused, and no other
+    # process can take the port meanwhile.
+    with socket.socket() as closed:
+        closed.bind(("127.0.0.1", 0))
+        remote = "127.0.0.1:%d" % closed.getsockname()[1]
+        env = dict(sandbox_env(), HOME=str(tmp_path), TUNNEL_PROBE_PASSWORD=password())
+        probe = subprocess.run([str(PROBE), server.address(), remote], env=env,
+                               stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    assert (probe.returncode, probe.stdout) == (255, b""), probe
+    log, error = probe.stderr.decode()[:-1].rsplit("\n", 1)
+    # The log keeps the server's reason and words.
+    assert log_messages(log + "\n")[-1] == (
+        "remote dial %s error: ssh: rejected: connect failed (Connection refused)" % remote)
+    assert error == "error: " + texts.nothing_answers(remote)
+
+
 def unanswered_port():
     """A listening socket whose queue is full (one connection, never
     accepted, where it holds none): the kernel drops further connection

@@ -372,15 +372,64 @@ def test_legacy_server_speaks_only_old_algorithms(ssh_server, tmp_path, options,
         assert lines[-1] == "Unable to negotiate with 127.0.0.1 port %d: %s" % (server.port, refusal)
 
 
-FORWARDS_REFUSED = [
-    # server, forwarding target ("sshd": the server's own port)
-    ("password", "sshd"),
-    ("no-forwarding", "database"),
+# The server of the "old-firmware" variant offers only a SHA-1 key exchange
+# and an RSA host key signed with SHA-1, which OpenSSH leaves out by default.
+OLD_FIRMWARE = [
+    # what the client allows besides its defaults, its last log line when
+    # that is not enough (None: it logs in)
+    ((), "no matching key exchange method found. Their offer: "
+         "diffie-hellman-group14-sha1,kex-strict-s-v00@openssh.com"),
+    (("-o", "KexAlgorithms=+diffie-hellman-group14-sha1"),
+     "no matching host key type found. Their offer: ssh-rsa"),
+    (("-o", "KexAlgorithms=+diffie-hellman-group14-sha1", "-o", "HostKeyAlgorithms=+ssh-rsa"), None),
 ]
 
 
-@pytest.mark.parametrize("name,target", FORWARDS_REFUSED)
-def test_forwarding_refused_after_login(ssh_server, tmp_path, name, target):
+@pytest.mark.parametrize("options,refusal", OLD_FIRMWARE)
+def test_old_firmware_speaks_only_sha1(ssh_server, tmp_path, options, refusal):
+    server = ssh_server("old-firmware")
+    client = Client(server, tmp_path)
+    with login(client, "password", password(), options + preferred("password")) as session:
+        forwarded = session.forwarding()
+    lines = client.log_lines()
+    if refusal is None:
+        assert forwarded, client.logs()
+        for expected in ["debug1: kex: algorithm: diffie-hellman-group14-sha1",
+                         "debug1: kex: host key algorithm: ssh-rsa"]:
+            assert expected in lines, client.logs()
+    else:
+        assert not forwarded
+        assert lines[-1] == "Unable to negotiate with 127.0.0.1 port %d: %s" % (server.port, refusal)
+
+
+def test_rsa_sha256_keys_take_only_sha256_signatures(ssh_server, tmp_path):
+    server = ssh_server("rsa-sha256-keys")
+    client = Client(server, tmp_path)
+    key = make_key(tmp_path / "keys", "rsa")
+    server.authorize(str(key) + ".pub")
+    options = ("-i", str(key), "-o", "IdentitiesOnly=yes",
+               "-o", "PreferredAuthentications=publickey")
+    # The client signs with SHA-512, which the server announced it verifies.
+    with login(client, "key", "", options) as session:
+        assert not session.forwarding(), client.logs()
+    assert "userauth_pubkey: signature algorithm rsa-sha2-512 not in PubkeyAcceptedAlgorithms" \
+        in server.log(), client.logs()
+    with login(client, "key", "", ("-o", "PubkeyAcceptedAlgorithms=rsa-sha2-256") + options) as session:
+        assert session.forwarding(), client.logs()
+        assert hello(session.local)["ok"] == 1, client.logs()
+
+
+FORWARDS_REFUSED = [
+    # server, forwarding target ("sshd": the server's own port), the server's reason
+    ("password", "sshd", "administratively prohibited: open failed"),
+    ("no-forwarding", "database", "administratively prohibited: open failed"),
+    # Nothing listens on the database port where that server runs.
+    ("no-database", "database", "connect failed: Connection refused"),
+]
+
+
+@pytest.mark.parametrize("name,target,reason", FORWARDS_REFUSED)
+def test_forwarding_refused_after_login(ssh_server, tmp_path, name, target, reason):
     server = ssh_server(name)
     client = Client(server, tmp_path)
     port = server.port if target == "sshd" else DB_PORT
@@ -390,8 +439,7 @@ def test_forwarding_refused_after_login(ssh_server, tmp_path, name, target):
             greeting(session.local)
     lines = client.log_lines()
     assert authenticated_line(server, "password") in lines, client.logs()
-    assert any(line.endswith("open failed: administratively prohibited: open failed")
-               for line in lines), client.logs()
+    assert any(line.endswith("open failed: " + reason) for line in lines), client.logs()
 
 
 # --- stopping --------------------------------------------------------------------------
@@ -408,7 +456,7 @@ def test_forwarding_anywhere(ssh_server, tmp_path):
             assert sock.recv(8) == b"SSH-2.0-", client.logs()
 
 
-@pytest.mark.parametrize("name", ["password", "dropbear"])
+@pytest.mark.parametrize("name", ["password", "dropbear", "no-database"])
 def test_stop_ends_the_server_and_keeps_its_log(start, name):
     server = start(name)
     pid, state, port = server.pid, server.state, server.port

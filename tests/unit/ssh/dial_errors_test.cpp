@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,7 +31,7 @@ TEST(DialErrors, ChannelRefusalNamesTheReason) {
        "ssh: rejected: connect failed (open failed)"},
       {"Channel opening failure: channel 0 error (1) administratively prohibited: open failed",
        "ssh: rejected: administratively prohibited (administratively prohibited: open failed)"},
-      {"Channel opening failure: channel 1 error (3) ", "ssh: rejected: unknown channel type ()"},
+      {"Channel opening failure: channel 1 error (3) ", "ssh: rejected: unknown channel type"},
       {"Channel opening failure: channel 1 error (4) busy",
        "ssh: rejected: resource shortage (busy)"},
       {"Channel opening failure: channel 1 error (9) odd", "ssh: rejected: unknown reason 9 (odd)"},
@@ -267,10 +268,18 @@ TEST(DialErrors, ForwardingFailureLogsLibsshsWordsAndTellsTheStep) {
        "ssh: rejected: administratively prohibited (open failed)",
        "ssh: the device refused to forward to 127.0.0.1:27117: administratively prohibited (open "
        "failed)"},
+      // Nothing listens where the device was asked to connect.
       {"Channel opening failure: channel 3 error (2) Connection refused",
        "ssh: rejected: connect failed (Connection refused)",
-       "ssh: the device refused to forward to 127.0.0.1:27117: connect failed (Connection "
-       "refused)"},
+       "ssh: nothing answers on the device's 127.0.0.1:27117: is the Network application "
+       "running?"},
+      {"Channel opening failure: channel 3 error (2) ", "ssh: rejected: connect failed",
+       "ssh: nothing answers on the device's 127.0.0.1:27117: is the Network application "
+       "running?"},
+      // A server that gives no words of its own gets no empty parentheses.
+      {"Channel opening failure: channel 0 error (1) ",
+       "ssh: rejected: administratively prohibited",
+       "ssh: the device refused to forward to 127.0.0.1:27117: administratively prohibited"},
       {kDisconnected, kDisconnected,
        "ssh: cannot open a channel to 127.0.0.1:27117 on the device: Socket error: "
        "disconnected"},
@@ -279,6 +288,129 @@ TEST(DialErrors, ForwardingFailureLogsLibsshsWordsAndTellsTheStep) {
     DialFailure failure = ForwardingFailure("127.0.0.1:27117", c.libssh);
     EXPECT_EQ(failure.logText, c.logged) << c.libssh;
     EXPECT_EQ(failure.explanation, c.told) << c.libssh;
+  }
+}
+
+// libssh's words when a list of the key exchange has no name in common, as
+// 0.10 writes them; the client's side is left out of every text.
+std::string Unmatched(const std::string& list, const std::string& server) {
+  return "kex error : no match for method " + list + ": server [" + server +
+         "], client [curve25519-sha256,ecdh-sha2-nistp256]";
+}
+
+AlgorithmChoices Chosen(const std::string& host,
+                        const std::map<AlgorithmKind, AlgorithmLine>& lines) {
+  Result<AlgorithmChoices> chosen = ChooseAlgorithms(host, lines);
+  EXPECT_TRUE(chosen.ok()) << chosen.status().message();
+  return chosen.ok() ? chosen.value() : DefaultAlgorithmChoices(host);
+}
+
+struct NegotiationCase {
+  std::string libssh;
+  std::string want;
+};
+
+void ExpectNegotiation(const std::string& server, const AlgorithmChoices& algorithms,
+                       const std::vector<NegotiationCase>& cases) {
+  for (const NegotiationCase& c : cases) {
+    std::optional<DialFailure> failure = NegotiationFailure(server, c.libssh, algorithms);
+    ASSERT_TRUE(failure.has_value()) << c.libssh;
+    EXPECT_EQ(failure->explanation, c.want);
+    EXPECT_EQ(failure->logText, "ssh: handshake with " + server + " failed: " + c.libssh);
+  }
+}
+
+TEST(DialErrors, NegotiationFailureNamesTheLineThatAllowsTheOffer) {
+  const std::string at = "ssh: the device at 192.168.1.1:22 offers only ";
+  ExpectNegotiation(
+      "192.168.1.1:22", DefaultAlgorithmChoices("192.168.1.1"),
+      {
+          // The markers of the strict key exchange and of Dropbear's guess
+          // are not algorithms.
+          {Unmatched("kex algos", "diffie-hellman-group14-sha1,kex-strict-s-v00@openssh.com"),
+           at + "diffie-hellman-group14-sha1 for key exchange, which lanscry leaves out by "
+                "default; to allow it for this device, add \"KexAlgorithms "
+                "+diffie-hellman-group14-sha1\" under \"Host 192.168.1.1\" in ~/.ssh/config"},
+          {Unmatched("server host key algo", "ssh-rsa"),
+           at + "ssh-rsa for the host key, which lanscry leaves out by default; to allow it for "
+                "this device, add \"HostKeyAlgorithms +ssh-rsa\" under \"Host 192.168.1.1\" in "
+                "~/.ssh/config"},
+          // Of several, the strongest is allowed.
+          {Unmatched("encryption client->server", "aes128-cbc,3des-cbc,aes256-cbc"),
+           at + "aes128-cbc, 3des-cbc, aes256-cbc for the cipher, which lanscry leaves out by "
+                "default; to allow aes256-cbc for this device, add \"Ciphers +aes256-cbc\" under "
+                "\"Host 192.168.1.1\" in ~/.ssh/config"},
+          {Unmatched("encryption server->client", "3des-cbc"),
+           at + "3des-cbc for the cipher, which lanscry leaves out by default; to allow it for "
+                "this device, add \"Ciphers +3des-cbc\" under \"Host 192.168.1.1\" in "
+                "~/.ssh/config"},
+          {Unmatched("kex algos",
+                     "diffie-hellman-group1-sha1,diffie-hellman-group-exchange-sha1,"
+                     "kexguess2@matt.ucc.asn.au"),
+           at + "diffie-hellman-group1-sha1, diffie-hellman-group-exchange-sha1 for key "
+                "exchange, which lanscry leaves out by default; to allow "
+                "diffie-hellman-group-exchange-sha1 for this device, add \"KexAlgorithms "
+                "+diffie-hellman-group-exchange-sha1\" under \"Host 192.168.1.1\" in "
+                "~/.ssh/config"},
+          // Nothing the library implements: no line would help.
+          {Unmatched("mac algo server->client", "hmac-md5,umac-64@openssh.com"),
+           at + "hmac-md5, umac-64@openssh.com for the MAC, which lanscry does not support"},
+          {Unmatched("mac algo client->server", "hmac-md5"),
+           at + "hmac-md5 for the MAC, which lanscry does not support"},
+      });
+}
+
+AlgorithmLine LineAt(std::string value, int line, bool hostOnly) {
+  return AlgorithmLine{std::move(value), "/home/ann/.ssh/config", line, hostOnly};
+}
+
+// Another line of the same keyword would come too late: the first one met
+// wins. The advice changes the line that decided, or goes ahead of it.
+TEST(DialErrors, NegotiationFailureAfterTheUsersOwnLine) {
+  const std::string at = "ssh: the device at 10.0.0.1:2222 offers only ";
+  const AlgorithmChoices algorithms = Chosen(
+      "udm", {
+                 {AlgorithmKind::kKeyExchange, LineAt("-diffie-hellman-group14-sha256", 3, true)},
+                 {AlgorithmKind::kHostKey, LineAt("+ssh-ed25519", 4, true)},
+                 {AlgorithmKind::kCipher, LineAt("aes256-gcm@openssh.com", 9, false)},
+                 {AlgorithmKind::kMac, LineAt("-*-sha1,hmac-sha2-256*", 12, false)},
+             });
+  ExpectNegotiation(
+      "10.0.0.1:2222", algorithms,
+      {
+          // Removed by the user's own line.
+          {Unmatched("kex algos", "diffie-hellman-group14-sha256"),
+           at + "diffie-hellman-group14-sha256 for key exchange, which \"KexAlgorithms "
+                "-diffie-hellman-group14-sha256\" in /home/ann/.ssh/config line 3 leaves out; to "
+                "allow it for this device, change that line to \"KexAlgorithms "
+                "+diffie-hellman-group14-sha256\""},
+          {Unmatched("server host key algo", "ssh-rsa"),
+           at + "ssh-rsa for the host key, which \"HostKeyAlgorithms +ssh-ed25519\" in "
+                "/home/ann/.ssh/config line 4 leaves out; to allow it for this device, change "
+                "that line to \"HostKeyAlgorithms +ssh-ed25519,ssh-rsa\""},
+          // A line that also serves other hosts stays as it is.
+          {Unmatched("encryption client->server",
+                     "chacha20-poly1305@openssh.com,aes128-ctr,aes256-ctr"),
+           at + "chacha20-poly1305@openssh.com, aes128-ctr, aes256-ctr for the cipher, which "
+                "\"Ciphers aes256-gcm@openssh.com\" in /home/ann/.ssh/config line 9 leaves out; "
+                "to allow chacha20-poly1305@openssh.com for this device, put \"Ciphers "
+                "aes256-gcm@openssh.com,chacha20-poly1305@openssh.com\" under \"Host udm\" ahead "
+                "of that line"},
+          {Unmatched("mac algo client->server", "hmac-sha1,hmac-sha2-256"),
+           at + "hmac-sha1, hmac-sha2-256 for the MAC, which \"MACs -*-sha1,hmac-sha2-256*\" in "
+                "/home/ann/.ssh/config line 12 leaves out; to allow hmac-sha2-256 for this "
+                "device, put \"MACs -*-sha1,hmac-sha2-256*,!hmac-sha2-256\" under \"Host udm\" "
+                "ahead of that line"},
+      });
+}
+
+TEST(DialErrors, NegotiationFailureOnlyForAListWithoutAMatch) {
+  const AlgorithmChoices algorithms = DefaultAlgorithmChoices("udm");
+  for (const std::string& text :
+       {Unmatched("compression algo client->server", "zlib"),
+        Unmatched("kex algos", "kex-strict-s-v00@openssh.com"), Unmatched("kex algos", ""),
+        std::string(kDisconnected), std::string("kex error : no match for method kex algos")}) {
+    EXPECT_FALSE(NegotiationFailure("10.0.0.1:22", text, algorithms).has_value()) << text;
   }
 }
 

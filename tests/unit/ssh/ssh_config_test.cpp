@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -26,7 +27,12 @@ void PrintTo(const HostConfig& config, std::ostream* os) {
   *os << "{hostName " << text(config.hostName) << ", user " << text(config.user) << ", port "
       << text(config.port) << ", identityFiles [";
   for (const std::string& file : config.identityFiles) *os << " \"" << file << "\"";
-  *os << " ], hostKeyAlias " << text(config.hostKeyAlias) << "}";
+  *os << " ], hostKeyAlias " << text(config.hostKeyAlias) << ", algorithms [";
+  for (const auto& [kind, line] : config.algorithms) {
+    *os << " " << AlgorithmKeyword(kind) << " \"" << line.value << "\" at " << line.file << ":"
+        << line.line << (line.hostOnly ? " (host only)" : "");
+  }
+  *os << " ]}";
 }
 
 namespace {
@@ -140,6 +146,50 @@ TEST(SshConfigParse, FirstValueWins) {
       {"udm", "User a\nUser b\nHost udm\n  User c\n", UserOnly("a")},
       // A value from a block that does not apply takes no turn.
       {"udm", "Host nas\n  User n\nHost *\n  User any\n", UserOnly("any")},
+  });
+}
+
+AlgorithmLine At(std::string value, std::string file, int line, bool hostOnly) {
+  return AlgorithmLine{std::move(value), std::move(file), line, hostOnly};
+}
+
+HostConfig Algorithms(std::map<AlgorithmKind, AlgorithmLine> lines) {
+  HostConfig config;
+  config.algorithms = std::move(lines);
+  return config;
+}
+
+// Kept as written, with where they are: the advice after a failed
+// negotiation names the line. A line is for the host alone where its Host
+// line names no other.
+TEST(SshConfigParse, AlgorithmKeywordsKeepTheFirstValueAndItsPlace) {
+  ExpectParses({
+      {"udm",
+       "KexAlgorithms +diffie-hellman-group14-sha1\n"
+       "Host nas\n"
+       "  Ciphers aes128-cbc\n"
+       "Host udm !udm-old\n"
+       "  ciphers=^aes128-ctr\n"
+       "  HostKeyAlgorithms \"+ssh-rsa\"\n"
+       "  KexAlgorithms curve25519-sha256\n"
+       "  PubkeyAcceptedKeyTypes +ssh-rsa\n"
+       "Host udm udm-lab\n"
+       "  MACs -hmac-sha1 # not this one's\n"
+       "  PubkeyAcceptedAlgorithms ssh-ed25519\n"
+       "Host *\n"
+       "  MACs hmac-sha2-256\n",
+       Algorithms({
+           {AlgorithmKind::kKeyExchange, At("+diffie-hellman-group14-sha1", "cfg", 1, false)},
+           {AlgorithmKind::kCipher, At("^aes128-ctr", "cfg", 5, true)},
+           {AlgorithmKind::kHostKey, At("+ssh-rsa", "cfg", 6, true)},
+           {AlgorithmKind::kPublicKey, At("+ssh-rsa", "cfg", 8, true)},
+           {AlgorithmKind::kMac, At("-hmac-sha1", "cfg", 10, false)},
+       })},
+      // Patterns that may match other hosts; an empty value takes no turn.
+      {"udm", "Host udm*\n  Ciphers aes256-ctr\nHost udm\n  MACs \"\"\n  MACs hmac-sha1\n",
+       Algorithms({{AlgorithmKind::kCipher, At("aes256-ctr", "cfg", 2, false)},
+                   {AlgorithmKind::kMac, At("hmac-sha1", "cfg", 5, true)}})},
+      {"udm", "Match all\n  Ciphers aes256-ctr\n", HostConfig()},
   });
 }
 
@@ -405,6 +455,19 @@ TEST_F(SshConfigFiles, IncludeKeepsTheBlockState) {
   Result<HostConfig> got = Read("udm");
   ASSERT_TRUE(got.ok()) << got.status().message();
   EXPECT_EQ(got.value(), Where(std::nullopt, std::nullopt, 2222));
+}
+
+TEST_F(SshConfigFiles, AlgorithmLinesNameTheIncludedFile) {
+  Write(".ssh/config", "Host udm\n  Include udm.conf\nHost *\n  Include all.conf\n");
+  Write(".ssh/udm.conf", "\nKexAlgorithms +diffie-hellman-group14-sha1\n");
+  Write(".ssh/all.conf", "HostKeyAlgorithms +ssh-rsa\n");
+  Result<HostConfig> got = Read("udm");
+  ASSERT_TRUE(got.ok()) << got.status().message();
+  const std::string conf = home_ + "/.ssh/";
+  EXPECT_EQ(got.value(),
+            Algorithms({{AlgorithmKind::kKeyExchange,
+                         At("+diffie-hellman-group14-sha1", conf + "udm.conf", 2, true)},
+                        {AlgorithmKind::kHostKey, At("+ssh-rsa", conf + "all.conf", 1, false)}}));
 }
 
 TEST_F(SshConfigFiles, IncludedFileErrorsNameThatFile) {
