@@ -9,10 +9,12 @@
 #include <cstring>
 #include <vector>
 
+#include "base/posix_error.h"
+
 namespace {
 
 Status WriteError() {
-  return Status::Error("write: " + std::string(std::strerror(errno)));
+  return PosixError("write", errno);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/posix_error.h"
 #include "base/write.h"
 #include "cli/help.h"
 #include "cli/markdown_docs.h"
@@ -291,10 +292,10 @@ std::string Title(Command& command) {
 
 Status WriteFile(const std::string& path, const std::string& text) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return Status::Error("open " + path + ": " + std::strerror(errno));
+  if (fd < 0) return PosixError("open " + path, errno);
   Status written = WriteAll(fd, text);
   if (::close(fd) != 0 && written.ok()) {
-    return Status::Error("close " + path + ": " + std::strerror(errno));
+    return PosixError("close " + path, errno);
   }
   if (!written.ok()) return Status::Error("write " + path + ": " + written.message());
   return Status::Ok();

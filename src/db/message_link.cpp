@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/readiness.h"
 #include "base/system_calls.h"
 #include "wire/message.h"
 
@@ -32,17 +33,9 @@ Failure Failed(Failure::Kind kind, std::string detail = "",
 }
 
 // Waits until socket is ready for events or deadline passes; false at the
-// deadline.
+// deadline (a failed wait is not: the next call reports the fault).
 bool WaitFor(int socket, short events, Deadline deadline) {
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    pollfd watched{socket, events, 0};
-    const int ready = ::poll(&watched, 1, static_cast<int>(std::min<long long>(left, 60000)));
-    if (ready > 0) return true;
-    if (ready < 0 && errno != EINTR) return true;  // the next call reports the fault
-  }
+  return WaitReady(socket, events, deadline) != Readiness::kTimedOut;
 }
 
 // A failed read or write: a peer that has gone ends the connection, any
@@ -57,12 +50,10 @@ Failure Fault(int error) {
 int Connect(int socket, const ServerAddress& address) {
   if (!address.socketPath.empty()) {
     sockaddr_un local{};
-    local.sun_family = AF_UNIX;
-    if (address.socketPath.size() >= sizeof local.sun_path) {
+    if (!LocalSocketAddress(address.socketPath, local)) {
       errno = ENAMETOOLONG;
       return -1;
     }
-    std::memcpy(local.sun_path, address.socketPath.c_str(), address.socketPath.size() + 1);
     return ::connect(socket, reinterpret_cast<const sockaddr*>(&local), sizeof local);
   }
   sockaddr_in loopback{};
@@ -94,8 +85,7 @@ Fallible<std::unique_ptr<MessageLink>> MessageLink::Open(const ServerAddress& ad
   };
   if (socket < 0) return unreachable(errno);
   std::unique_ptr<MessageLink> link(new MessageLink(socket));
-  const int flags = ::fcntl(socket, F_GETFL);
-  if (flags < 0 || ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) != 0) return unreachable(errno);
+  if (!SetNonBlocking(socket)) return unreachable(errno);
   if (family == AF_INET) {
     // Each request is a small write the answer waits on: never held back.
     const int on = 1;

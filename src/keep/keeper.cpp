@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/readiness.h"
 #include "base/system_calls.h"
 #include "keep/control.h"
 #include "keep/wire.h"
@@ -38,8 +39,7 @@ constexpr std::chrono::seconds kLongestKeep = std::chrono::hours(24 * 366 * 100)
 constexpr int kLongestWaitMs = 1000;
 
 void NonBlocking(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  (void)SetNonBlocking(fd);
 }
 
 std::optional<ino_t> InodeOf(const std::string& path) {

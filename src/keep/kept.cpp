@@ -13,6 +13,8 @@
 #include <cstring>
 #include <memory>
 
+#include "base/descriptor.h"
+#include "base/readiness.h"
 #include "base/system_calls.h"
 #include "keep/place.h"
 
@@ -28,38 +30,14 @@ struct Asked {
   ControlAnswer answer;
 };
 
-// A socket descriptor that closes itself.
-class Socket {
- public:
-  explicit Socket(int fd) : fd_(fd) {}
-  ~Socket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Waits until fd is ready for events or the deadline has passed.
 bool WaitFor(int fd, short events, Clock::time_point deadline) {
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    pollfd ready{fd, events, 0};
-    const int n = ::poll(&ready, 1, static_cast<int>(left));
-    if (n > 0) return true;
-    if (n < 0 && errno != EINTR) return false;
-  }
+  return WaitReady(fd, events, deadline) == Readiness::kReady;
 }
 
 Asked::Outcome Connect(int fd, const std::string& path, Clock::time_point deadline) {
   sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), std::min(path.size() + 1, sizeof address.sun_path));
+  if (!LocalSocketAddress(path, address)) return Asked::Outcome::kNoSocket;
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
     return Asked::Outcome::kAnswered;
   }
@@ -80,23 +58,22 @@ Asked::Outcome Connect(int fd, const std::string& path, Clock::time_point deadli
 Asked Ask(const std::string& path, const ControlRequest& request, std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
   Asked asked;
-  Socket socket(system_calls::OpenSocket(AF_UNIX, SOCK_STREAM, 0));
-  if (socket.fd() < 0) return asked;
-  const int flags = ::fcntl(socket.fd(), F_GETFL);
-  if (flags >= 0) ::fcntl(socket.fd(), F_SETFL, flags | O_NONBLOCK);
-  asked.outcome = Connect(socket.fd(), path, deadline);
+  Descriptor socket(system_calls::OpenSocket(AF_UNIX, SOCK_STREAM, 0));
+  if (!socket.valid()) return asked;
+  (void)SetNonBlocking(socket.get());
+  asked.outcome = Connect(socket.get(), path, deadline);
   if (asked.outcome != Asked::Outcome::kAnswered) return asked;
   asked.outcome = Asked::Outcome::kNoAnswer;
   const std::string line = FormatRequest(request);
-  if (system_calls::SendWithoutSignal(socket.fd(), line.data(), line.size()) !=
+  if (system_calls::SendWithoutSignal(socket.get(), line.data(), line.size()) !=
       static_cast<ssize_t>(line.size())) {
     return asked;
   }
   std::string answer;
   while (answer.find('\n') == std::string::npos && answer.size() <= kLongestControlLine) {
-    if (!WaitFor(socket.fd(), POLLIN, deadline)) return asked;
+    if (!WaitFor(socket.get(), POLLIN, deadline)) return asked;
     char buffer[512];
-    const ssize_t n = ::recv(socket.fd(), buffer, sizeof buffer, 0);
+    const ssize_t n = ::recv(socket.get(), buffer, sizeof buffer, 0);
     if (n == 0) return asked;
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;

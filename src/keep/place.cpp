@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ssh/user_config.h"
+#include "base/home.h"
 
 namespace keep {
 namespace {
@@ -57,7 +57,7 @@ std::optional<std::string> Unsafe(const struct stat& status, bool directory) {
 std::string KeepDirectory() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime != nullptr && runtime[0] == '/') return std::string(runtime) + "/lanscry";
-  return ssh::HomeDirectory() + "/.lanscry";
+  return HomeDirectory() + "/.lanscry";
 }
 
 Result<bool> CheckDirectory(const std::string& directory) {

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/posix_error.h"
+#include "base/readiness.h"
 #include "base/signals_held.h"
 #include "base/system_calls.h"
 #include "keep/keeper.h"
@@ -37,18 +39,19 @@ void OnStop(int) {
 // A listening socket bound at path, which only this user may use.
 Result<int> Listen(const std::string& path) {
   const int fd = system_calls::OpenSocket(AF_UNIX, SOCK_STREAM, 0);
-  if (fd < 0) return Status::Error(std::string("cannot make a socket: ") + std::strerror(errno));
+  if (fd < 0) return PosixError("cannot make a socket", errno);
   sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), std::min(path.size() + 1, sizeof address.sun_path));
+  if (!LocalSocketAddress(path, address)) {
+    ::close(fd);
+    return PosixError("cannot listen at " + path, ENAMETOOLONG);
+  }
   const mode_t previous = ::umask(077);
   const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
   const int error = errno;
   ::umask(previous);
   if (bound != 0 || ::listen(fd, SOMAXCONN) != 0) {
     ::close(fd);
-    return Status::Error("cannot listen at " + path + ": " +
-                         std::strerror(bound != 0 ? error : errno));
+    return PosixError("cannot listen at " + path, bound != 0 ? error : errno);
   }
   return fd;
 }
@@ -78,7 +81,7 @@ Result<std::optional<KeptConnection>> Publish(const std::string& fresh, const st
   ::setsid();
   int stop[2] = {-1, -1};
   if (::pipe(stop) != 0) std::_Exit(1);
-  ::fcntl(stop[1], F_SETFL, O_NONBLOCK);
+  (void)SetNonBlocking(stop[1]);
   stopPipe = stop[1];
   for (int ignored : {SIGINT, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) {
     ::signal(ignored, SIG_IGN);

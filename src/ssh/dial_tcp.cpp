@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "base/readiness.h"
 #include "base/system_calls.h"
 
 namespace ssh {
@@ -27,19 +28,17 @@ std::string TimeoutText() {
 // Connects fd to address before deadline; 0 or the errno of the failure
 // (ETIMEDOUT when the deadline passed).
 int ConnectBefore(int fd, const addrinfo& address, Clock::time_point deadline) {
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return errno;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || !SetNonBlocking(fd)) return errno;
   if (::connect(fd, address.ai_addr, address.ai_addrlen) != 0) {
     if (errno != EINPROGRESS) return errno;
-    for (;;) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left.count() <= 0) return ETIMEDOUT;
-      pollfd pending{fd, POLLOUT, 0};
-      int ready = ::poll(&pending, 1, static_cast<int>(left.count()));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready < 0) return errno;
-      if (ready == 0) return ETIMEDOUT;
-      break;
+    switch (WaitReady(fd, POLLOUT, deadline)) {
+      case Readiness::kTimedOut:
+        return ETIMEDOUT;
+      case Readiness::kFailed:
+        return errno;
+      case Readiness::kReady:
+        break;
     }
     int error = 0;
     socklen_t length = sizeof error;

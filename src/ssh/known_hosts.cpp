@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/descriptor.h"
+#include "base/posix_error.h"
 #include "ssh/ascii_lower.h"
 #include "ssh/wildcard.h"
 
@@ -188,26 +190,6 @@ void ForEachLine(std::string_view text, Visit visit) {
 
 // --- Files -----------------------------------------------------------------
 
-// Owns an open file descriptor.
-class OwnedFd {
- public:
-  explicit OwnedFd(int fd) : fd_(fd) {}
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  ~OwnedFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  int get() const { return fd_; }
-
-  // Closes now, for a writer that must learn whether the data reached the
-  // file; 0 or the errno value.
-  int Close() { return ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno; }
-
- private:
-  int fd_;
-};
-
 // Reads fd to its end into text; 0 or the errno value.
 int ReadAll(int fd, std::string& text) {
   char buffer[8192];
@@ -260,7 +242,7 @@ int OpenForAppend(const std::string& path) {
 }
 
 Status ReadError(const std::string& path, int error) {
-  return Status::Error("cannot read known hosts file " + path + ": " + std::strerror(error));
+  return PosixError("cannot read known hosts file " + path, error);
 }
 
 Status WriteError(const std::string& path, std::string_view cause) {
@@ -319,7 +301,7 @@ Result<KnownHostsVerdict> CheckKnownHostsFile(const std::string& path, std::stri
     if (errno == ENOENT) return KnownHostsVerdict{};
     return ReadError(path, errno);
   }
-  OwnedFd file(fd);
+  Descriptor file(fd);
   std::string text;
   if (int error = ReadAll(file.get(), text)) return ReadError(path, error);
   return CheckKnownHosts(text, host, port, key);
@@ -334,12 +316,12 @@ Status AppendKnownHost(const std::string& path, std::string_view line) {
   if (fd < 0 && errno == ENOENT) {
     std::string directory = ParentDirectory(path);
     if (!directory.empty() && ::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
-      return Status::Error("cannot create directory " + directory + ": " + std::strerror(errno));
+      return PosixError("cannot create directory " + directory, errno);
     }
     fd = OpenForAppend(path);
   }
   if (fd < 0) return WriteError(path, std::strerror(errno));
-  OwnedFd file(fd);
+  Descriptor file(fd);
 
   Result<bool> unterminated = EndsUnterminated(file.get());
   if (!unterminated.ok()) return WriteError(path, unterminated.status().message());

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/readiness.h"
 #include "base/system_calls.h"
 
 namespace ssh {
@@ -65,8 +66,7 @@ class Pumper {
   ~Pumper() { ssh_set_counters(session_, nullptr, nullptr); }
 
   void Run() {
-    int flags = ::fcntl(socket_, F_GETFL);
-    if (flags >= 0) ::fcntl(socket_, F_SETFL, flags | O_NONBLOCK);
+    (void)SetNonBlocking(socket_);
     while (!(up_.done && down_.done)) {
       Wants wants;
       bool progress;

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/descriptor.h"
+#include "base/posix_error.h"
 #include "ssh/wildcard.h"
 
 namespace ssh {
@@ -161,21 +163,8 @@ std::string IncludePattern(std::string_view path, const SshConfigContext& contex
 }
 
 Status CannotRead(const std::string& path, int error) {
-  return Status::Error("cannot read ssh config " + path + ": " +
-                       std::generic_category().message(error));
+  return PosixError("cannot read ssh config " + path, error);
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() { ::close(fd_); }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // The whole content of path, or no value when there is no such file.
 Result<std::optional<std::string>> ReadWholeFile(const std::string& path) {
@@ -184,7 +173,7 @@ Result<std::optional<std::string>> ReadWholeFile(const std::string& path) {
     if (errno == ENOENT || errno == ENOTDIR) return std::optional<std::string>();
     return CannotRead(path, errno);
   }
-  FileDescriptor file(fd);
+  Descriptor file(fd);
   std::string text;
   char buffer[4096];
   for (;;) {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/home.h"
 #include "base/signals_held.h"
 #include "base/system_calls.h"
 #include "ssh/dial_tcp.h"

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/home.h"
 #include "ssh/endpoint.h"
 #include "ssh/ssh_config.h"
 
@@ -88,15 +89,6 @@ ConnectionTokens TokensFor(const Endpoint& server, const std::string& typedHost,
 }
 
 }  // namespace
-
-std::string HomeDirectory() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') return home;
-  std::vector<char> buffer;
-  passwd entry{};
-  const passwd* account = Account(buffer, entry);
-  return account != nullptr && account->pw_dir != nullptr ? account->pw_dir : "";
-}
 
 Status ApplyUserConfig(SSHTunnel& tunnel, std::string_view address) {
   AddressParts given = ParseAddress(address);

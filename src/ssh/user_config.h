@@ -10,9 +10,6 @@
 
 namespace ssh {
 
-// $HOME, or the account's home directory when HOME is unset or empty.
-std::string HomeDirectory();
-
 // Applies the Host entries of <home>/.ssh/config that match the address's
 // host to the tunnel's server: HostName, User and Port fill in only what the
 // address text leaves out (the address always wins; without a match the

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "base/readiness.h"
 #include "base/system_calls.h"
 #include "ssh/dial_tcp.h"
 
@@ -20,16 +21,9 @@ namespace {
 // way. Quick acknowledgement is not kept by the kernel, so it is asked for
 // before each wait.
 bool WaitForServer(int socket, std::chrono::steady_clock::time_point deadline) {
-  for (;;) {
-    system_calls::AcknowledgeAtOnce(socket);
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd readable{socket, POLLIN, 0};
-    int n = ::poll(&readable, 1, static_cast<int>(left.count()));
-    if (n > 0) return true;
-    if (n < 0 && errno != EINTR) return true;  // the next read reports it
-  }
+  system_calls::AcknowledgeAtOnce(socket);
+  // A failed poll is not the deadline: the next read reports it.
+  return WaitReady(socket, POLLIN, deadline) != Readiness::kTimedOut;
 }
 
 bool Connected(ssh_session session) {
