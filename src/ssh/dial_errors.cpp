@@ -251,6 +251,22 @@ std::string WhatAllowsIt(AlgorithmKind kind, const std::string& name, const std:
          " leaves out; to allow " + it + " for this device, " + change;
 }
 
+// What the device offers of a kind this side shares none of, and what
+// would allow it.
+DialFailure Unnegotiated(const std::string& server, const Unmatched& unmatched,
+                         std::string_view libsshText, const AlgorithmChoices& algorithms) {
+  const AlgorithmKind kind = unmatched.kind;
+  std::string text = "ssh: the device at " + server + " offers only " +
+                     Joined(unmatched.offered, ", ") + " for " + Purpose(kind) + ", which ";
+  if (std::optional<std::string> name = Preferred(kind, unmatched.offered)) {
+    const std::string it = unmatched.offered.size() == 1 ? "it" : *name;
+    text += WhatAllowsIt(kind, *name, it, algorithms);
+  } else {
+    text += "lanscry does not support";
+  }
+  return DialFailure{HandshakeFailure(server, libsshText, std::nullopt).logText, text};
+}
+
 }  // namespace
 
 std::optional<DialFailure> NegotiationFailure(const std::string& server,
@@ -258,16 +274,26 @@ std::optional<DialFailure> NegotiationFailure(const std::string& server,
                                               const AlgorithmChoices& algorithms) {
   std::optional<Unmatched> unmatched = ParseUnmatched(libsshText);
   if (!unmatched) return std::nullopt;
-  const AlgorithmKind kind = unmatched->kind;
-  std::string text = "ssh: the device at " + server + " offers only " +
-                     Joined(unmatched->offered, ", ") + " for " + Purpose(kind) + ", which ";
-  if (std::optional<std::string> name = Preferred(kind, unmatched->offered)) {
-    const std::string it = unmatched->offered.size() == 1 ? "it" : *name;
-    text += WhatAllowsIt(kind, *name, it, algorithms);
-  } else {
-    text += "lanscry does not support";
+  return Unnegotiated(server, *unmatched, libsshText, algorithms);
+}
+
+std::optional<DialFailure> UnmatchedOffer(const std::string& server, std::string_view libsshText,
+                                          const ServerOffer& offer,
+                                          const AlgorithmChoices& algorithms) {
+  for (const AlgorithmKind kind : {AlgorithmKind::kKeyExchange, AlgorithmKind::kHostKey,
+                                   AlgorithmKind::kCipher, AlgorithmKind::kMac}) {
+    Unmatched unmatched{kind, {}};
+    bool common = false;
+    for (const std::string& name : offer[kind]) {
+      if (AnnouncesExtension(name)) continue;
+      unmatched.offered.push_back(name);
+      common = common || Contains(algorithms[kind].names, name);
+    }
+    if (!common && !unmatched.offered.empty()) {
+      return Unnegotiated(server, unmatched, libsshText, algorithms);
+    }
   }
-  return DialFailure{HandshakeFailure(server, libsshText, std::nullopt).logText, text};
+  return std::nullopt;
 }
 
 std::string UnableToAuthenticate(const std::vector<std::string>& tried) {

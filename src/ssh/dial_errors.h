@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ssh/algorithms.h"
+#include "ssh/server_offer.h"
 
 namespace ssh {
 
@@ -65,6 +66,14 @@ DialFailure HandshakeFailure(const std::string& server, std::string_view libsshT
 std::optional<DialFailure> NegotiationFailure(const std::string& server,
                                               std::string_view libsshText,
                                               const AlgorithmChoices& algorithms);
+
+// The same, for a handshake the server broke off (libsshText) before the
+// SSH library could read its offer: offer, as asked for again
+// (ProbeServerOffer), decides. No value when every kind has a name in
+// common.
+std::optional<DialFailure> UnmatchedOffer(const std::string& server, std::string_view libsshText,
+                                          const ServerOffer& offer,
+                                          const AlgorithmChoices& algorithms);
 
 // A login ("user@host:port") that ended neither accepted nor refused, after
 // the methods tried (starting with "none", or with the password sent first);

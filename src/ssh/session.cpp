@@ -160,6 +160,20 @@ std::optional<DialFailure> Session::Handshake(const Endpoint& server,
   }
   std::optional<std::chrono::seconds> ranOut;
   if (std::chrono::steady_clock::now() - began >= kConnectTimeout) ranOut = kConnectTimeout;
+  // A server that finds nothing in common may close (or reset) the
+  // connection before the library has read what it offered: asked once
+  // more, the offer says whether that was why.
+  if (!ranOut) {
+    const std::string said = libsshText;
+    if (std::optional<ServerOffer> offer =
+            ProbeServerOffer(server, std::chrono::steady_clock::now() + kConnectTimeout)) {
+      if (std::optional<DialFailure> unmatched =
+              UnmatchedOffer(server.String(), said, *offer, algorithms)) {
+        return unmatched;
+      }
+    }
+    return HandshakeFailure(server.String(), said, ranOut);
+  }
   return HandshakeFailure(server.String(), libsshText, ranOut);
 }
 

@@ -416,7 +416,7 @@ def test_rsa_sha256_keys_take_only_sha256_signatures(ssh_server, tmp_path):
         in server.log(), client.logs()
     with login(client, "key", "", ("-o", "PubkeyAcceptedAlgorithms=rsa-sha2-256") + options) as session:
         assert session.forwarding(), client.logs()
-        assert hello(session.local)["ok"] == 1, client.logs()
+        assert greeting(session.local)["ok"] == 1, client.logs()
 
 
 FORWARDS_REFUSED = [
