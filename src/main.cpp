@@ -8,7 +8,6 @@
 #include "cli/console.h"
 #include "cli/execute.h"
 #include "cmd/commands.h"
-#include "db/client.h"
 #include "db/database.h"
 #include "render/table_style.h"
 #include "render/width.h"
@@ -47,10 +46,7 @@ int main(int argc, char** argv) {
   int status;
   // The database client outlives the rest and is never disconnected: the
   // process ends right after the command, and its connections close with
-  // it. Disconnecting would first end the client's server session with one
-  // more request, a whole round trip on a long link, for what the device's
-  // database does by itself once the session has been idle for its limit
-  // (30 minutes unless set otherwise), as after every command that fails.
+  // it, as after every command that fails.
   std::unique_ptr<db::Database> database;
   {
     cmd::Program program;

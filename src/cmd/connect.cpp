@@ -18,29 +18,23 @@ std::string HowLong(std::chrono::seconds keepFor) {
 }
 
 Status RunConnect(Program& program, std::chrono::seconds keepFor) {
-  Result<std::shared_ptr<ssh::SSHTunnel>> tunnel = NewDeviceTunnel(program);
-  if (!tunnel.ok()) return tunnel.status();
-  const std::string login = LoginOf(*tunnel.value());
-  Result<std::optional<keep::KeptConnection>> kept = keep::FindKept(login);
-  if (!kept.ok()) return kept.status();
-  if (kept.value()) {
-    Result<std::optional<keep::KeptConnection>> extended = keep::ExtendKept(login, keepFor);
-    if (!extended.ok()) return extended.status();
-    if (extended.value()) {
-      return Tell("Already kept: the connection to " + login + ", now " + HowLong(keepFor));
-    }
-    // It ended between the two questions: a new one is started below.
+  Result<ssh::Login> login = DeviceLogin(program);
+  if (!login.ok()) return login.status();
+  const std::string name = login.value().Name();
+  Result<std::optional<DeviceLink>> link =
+      ReachDevice(program, login.value(), Reach::kKeep, keepFor);
+  if (!link.ok()) return link.status();
+  const DeviceLink& kept = *link.value();
+  if (kept.FoundKept()) {
+    return Tell("Already kept: the connection to " + name + ", now " + HowLong(keepFor));
   }
-  Result<keep::KeptConnection> started = KeepLogin(program, *tunnel.value(), keepFor);
-  if (!started.ok()) return started.status();
   // A connection no command could use is not kept: the database is greeted
   // as a command's client greets it, and refused the same way.
-  std::unique_ptr<db::Client> client = KeptClient(started.value().socketPath, std::nullopt);
-  if (Status greeted = client->Greet("the greeting"); !greeted.ok()) {
-    (void)keep::EndKept(login);
+  if (Status greeted = kept.Client()->Greet("the greeting"); !greeted.ok()) {
+    (void)keep::EndKept(name);
     return greeted;
   }
-  return Tell("Keeping the connection to " + login + " " + HowLong(started.value().keptFor));
+  return Tell("Keeping the connection to " + name + " " + HowLong(kept.kept().keptFor));
 }
 
 }  // namespace

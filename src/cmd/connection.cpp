@@ -9,7 +9,6 @@
 #include "base/signals_held.h"
 #include "base/write.h"
 #include "cmd/terminal_prompter.h"
-#include "db/reply_wait.h"
 #include "keep/start.h"
 #include "ssh/user_config.h"
 
@@ -38,12 +37,22 @@ void Log(const Program& program, const std::string& line) {
   if (program.debug) ssh::Logger::Stderr()->Print(line);
 }
 
-Status UseKept(Program& program, const keep::KeptConnection& kept) {
+// A tunnel to the device's database for login and the configured password,
+// with who to ask at the terminal and, under --debug, its log; nothing is
+// dialled yet.
+std::shared_ptr<ssh::SSHTunnel> NewDeviceTunnel(Program& program, const ssh::Login& login) {
+  std::string password = program.registry.GetString("SSH_PASSWORD");
+  std::shared_ptr<ssh::SSHTunnel> tunnel =
+      ssh::NewSSHTunnel(login, ssh::Password(std::move(password)), kRemote);
+  tunnel->Config.passwordSource = PasswordSource(program.registry);
+  tunnel->Config.prompter = TerminalPrompterIfInteractive();
+  if (program.debug) tunnel->Log = ssh::Logger::Stderr();
+  return tunnel;
+}
+
+DeviceLink UseKept(const Program& program, keep::KeptConnection kept, bool found) {
   Log(program, "using the kept connection to " + kept.target + " at " + kept.socketPath);
-  program.keptLogin = kept.target;
-  // More connections cost no login there: questions that can go at once do.
-  program.mongoClient = db::ClientDatabase(KeptClient(kept.socketPath, std::nullopt), true);
-  return Status::Ok();
+  return DeviceLink::Kept(std::move(kept), found);
 }
 
 // UDM_SSH_KEEP: how long a login is kept after the command; nullopt when it
@@ -74,7 +83,7 @@ Result<int> StartListening(const std::shared_ptr<ssh::SSHTunnel>& tunnel) {
 
 // The command's own login, as without kept connections: loggedIn when the
 // tunnel already holds one.
-Status LogInHere(Program& program, const std::shared_ptr<ssh::SSHTunnel>& tunnel, bool loggedIn) {
+Result<DeviceLink> LogInHere(const std::shared_ptr<ssh::SSHTunnel>& tunnel, bool loggedIn) {
   Result<int> port = StartListening(tunnel);
   if (!port.ok()) return port.status();
   // Logging in here, before the database client starts, makes every
@@ -82,43 +91,17 @@ Status LogInHere(Program& program, const std::shared_ptr<ssh::SSHTunnel>& tunnel
   if (!loggedIn) {
     if (Status connected = tunnel->Connect(); !connected.ok()) return connected;
   }
-  program.tunnel = tunnel;
-  // Never more than one connection: through the tunnel, each is a login.
-  db::ServerAddress local;
-  local.port = port.value();
-  program.mongoClient = db::ClientDatabase(std::make_unique<db::Client>(local), false);
-  return Status::Ok();
+  return DeviceLink::OwnTunnel(tunnel, port.value());
 }
 
-// A kept connection that cannot be used (an unsafe directory, say) is
-// passed by with a warning: the command logs in itself.
-void Warn(const Status& refused) {
-  (void)WriteAll(STDERR_FILENO, "lanscry: " + refused.message() + "; logging in without it\n");
-}
-
-}  // namespace
-
-Result<std::shared_ptr<ssh::SSHTunnel>> NewDeviceTunnel(Program& program) {
-  std::string address = program.registry.GetString("SSH_ADDRESS");
-  std::string password = program.registry.GetString("SSH_PASSWORD");
-  std::shared_ptr<ssh::SSHTunnel> tunnel =
-      ssh::NewSSHTunnel(address, ssh::Password(std::move(password)), kRemote);
-  if (Status applied = ssh::ApplyUserConfig(*tunnel, address); !applied.ok()) return applied;
-  tunnel->Config.passwordSource = PasswordSource(program.registry);
-  tunnel->Config.prompter = TerminalPrompterIfInteractive();
-  if (program.debug) tunnel->Log = ssh::Logger::Stderr();
-  return tunnel;
-}
-
-std::string LoginOf(const ssh::SSHTunnel& tunnel) {
-  return tunnel.Config.user + "@" + tunnel.Server.String();
-}
-
-Result<keep::KeptConnection> KeepLogin(Program& program, ssh::SSHTunnel& tunnel,
-                                       std::chrono::seconds keepFor) {
+// Logs in through tunnel (as every command does: same prompts, checks,
+// errors) and leaves that login to a keeper, which keeps it for keepFor
+// after its last use (0: until disconnected).
+Result<keep::KeptConnection> KeepLogin(Program& program, const ssh::Login& login,
+                                       ssh::SSHTunnel& tunnel, std::chrono::seconds keepFor) {
   if (Status connected = tunnel.Connect(); !connected.ok()) return connected;
   std::unique_ptr<ssh::Session> session = tunnel.TakeReady();
-  const keep::KeepRequest request{LoginOf(tunnel), keepFor, tunnel.Remote};
+  const keep::KeepRequest request{login.Name(), keepFor, tunnel.Remote};
   // The keeper needs no password again; nothing of it stays there but what
   // this process copied without knowing.
   auto forget = [&tunnel] {
@@ -134,12 +117,71 @@ Result<keep::KeptConnection> KeepLogin(Program& program, ssh::SSHTunnel& tunnel,
   return *started.kept;
 }
 
-std::unique_ptr<db::Client> KeptClient(const std::string& socketPath,
-                                       std::optional<std::chrono::milliseconds> limit) {
-  db::ServerAddress address;
-  address.socketPath = socketPath;
-  if (!limit) return std::make_unique<db::Client>(address);
-  return std::make_unique<db::Client>(address, db::Limits{*limit, *limit});
+// A kept connection that cannot be used (an unsafe directory, say) is
+// passed by with a warning: the command logs in itself.
+void Warn(const Status& refused) {
+  (void)WriteAll(STDERR_FILENO, "lanscry: " + refused.message() + "; logging in without it\n");
+}
+
+// A data command's way: the kept connection, else its own login, kept
+// for keepFor when that is set.
+Result<DeviceLink> ReachForCommand(Program& program, const ssh::Login& login,
+                                   std::optional<std::chrono::seconds> keepFor,
+                                   const Result<std::optional<keep::KeptConnection>>& kept) {
+  if (kept.ok() && kept.value()) return UseKept(program, *kept.value(), true);
+  if (!kept.ok()) Warn(kept.status());
+  std::shared_ptr<ssh::SSHTunnel> tunnel = NewDeviceTunnel(program, login);
+  // Without a kept connection the log is the tunnel's own, as it always
+  // was: its lines say that this command logged in.
+  if (!keepFor || !kept.ok()) return LogInHere(tunnel, false);
+  Result<keep::KeptConnection> keeping = KeepLogin(program, login, *tunnel, *keepFor);
+  if (keeping.ok()) return UseKept(program, keeping.value(), false);
+  // Without a keeper the login still serves this command, unless it failed
+  // or went to a keeper that then failed.
+  if (!tunnel->HasReady()) return keeping.status();
+  Warn(keeping.status());
+  return LogInHere(tunnel, true);
+}
+
+// connect's way: the kept connection, kept keepFor from now on, else a new
+// login left to a keeper.
+Result<DeviceLink> ReachToKeep(Program& program, const ssh::Login& login,
+                               std::chrono::seconds keepFor,
+                               const Result<std::optional<keep::KeptConnection>>& kept) {
+  if (!kept.ok()) return kept.status();
+  if (kept.value()) {
+    Result<std::optional<keep::KeptConnection>> extended = keep::ExtendKept(login.Name(), keepFor);
+    if (!extended.ok()) return extended.status();
+    if (extended.value()) return DeviceLink::Kept(*extended.value(), true);
+    // It ended between the two questions: a new one is started below.
+  }
+  std::shared_ptr<ssh::SSHTunnel> tunnel = NewDeviceTunnel(program, login);
+  Result<keep::KeptConnection> started = KeepLogin(program, login, *tunnel, keepFor);
+  if (!started.ok()) return started.status();
+  return DeviceLink::Kept(started.value(), false);
+}
+
+}  // namespace
+
+Result<ssh::Login> DeviceLogin(const Program& program) {
+  return ssh::ResolveLogin(program.registry.GetString("SSH_ADDRESS"));
+}
+
+Result<std::optional<DeviceLink>> ReachDevice(Program& program, const ssh::Login& login, Reach how,
+                                              std::optional<std::chrono::seconds> keepFor,
+                                              std::chrono::milliseconds findLimit) {
+  // A kept connection asks nobody and logs in nowhere.
+  Result<std::optional<keep::KeptConnection>> kept = keep::FindKept(login.Name(), findLimit);
+  if (how == Reach::kKeptOnly) {
+    if (!kept.ok() || !kept.value()) return std::optional<DeviceLink>();
+    return std::optional<DeviceLink>(DeviceLink::Kept(*kept.value(), true));
+  }
+  Result<DeviceLink> link =
+      how == Reach::kKeep
+          ? ReachToKeep(program, login, keepFor.value_or(std::chrono::seconds(0)), kept)
+          : ReachForCommand(program, login, keepFor, kept);
+  if (!link.ok()) return link.status();
+  return std::optional<DeviceLink>(std::move(link).value());
 }
 
 Status Tell(const std::string& line) {
@@ -151,27 +193,14 @@ Status PreRun(Program& program, const cli::Command& command) {
   if (!program.deviceCommands.contains(&command) || program.mongoClient) return Status::Ok();
   Result<std::optional<std::chrono::seconds>> keepFor = KeepSetting(program.registry);
   if (!keepFor.ok()) return keepFor.status();
-  Result<std::shared_ptr<ssh::SSHTunnel>> made = NewDeviceTunnel(program);
-  if (!made.ok()) return made.status();
-  std::shared_ptr<ssh::SSHTunnel> tunnel = made.value();
-  const std::string login = LoginOf(*tunnel);
-  // A kept connection asks nobody and logs in nowhere.
-  Result<std::optional<keep::KeptConnection>> kept = keep::FindKept(login);
-  if (!kept.ok()) {
-    Warn(kept.status());
-  } else if (kept.value()) {
-    return UseKept(program, *kept.value());
-  }
-  // Without one the log is the tunnel's own, as it always was: its lines
-  // say that this command logged in.
-  if (!keepFor.value() || !kept.ok()) return LogInHere(program, tunnel, false);
-  Result<keep::KeptConnection> keeping = KeepLogin(program, *tunnel, *keepFor.value());
-  if (keeping.ok()) return UseKept(program, keeping.value());
-  // Without a keeper the login still serves this command, unless it failed
-  // or went to a keeper that then failed.
-  if (!tunnel->HasReady()) return keeping.status();
-  Warn(keeping.status());
-  return LogInHere(program, tunnel, true);
+  Result<ssh::Login> login = DeviceLogin(program);
+  if (!login.ok()) return login.status();
+  Result<std::optional<DeviceLink>> link =
+      ReachDevice(program, login.value(), Reach::kCommand, keepFor.value());
+  if (!link.ok()) return link.status();
+  program.link = std::move(*link.value());
+  program.mongoClient = program.link->Database();
+  return Status::Ok();
 }
 
 }  // namespace cmd

@@ -1,56 +1,58 @@
 // The root command's persistent pre-run step: the database connection that
-// the commands talking to the device run inside, and the login the
-// connection commands (connect, disconnect) share with it.
+// the commands talking to the device run inside, and how the connection
+// commands (connect, disconnect) and completion reach the same device.
 //
-// PreRun, for such a command, reads SSH_ADDRESS and SSH_PASSWORD from
-// program.registry and applies the user's ~/.ssh/config to the address.
-// When a kept connection to that login answers (keep/kept.h), the database
-// client goes through it: no login, nobody asked. Otherwise it starts an
-// SSH tunnel to the device's database port (logging to standard error only
-// under --debug), logs in and opens the channel on this thread (asking at
-// the terminal, when there is one, for a missing password or about a new
-// host key), and points program.mongoClient at the tunnel; with SSH_KEEP
-// set (UDM_SSH_KEEP), it hands that login to a keeper first and goes
-// through it. Every failure to reach the device comes back as
-// Status::Unreachable with its cause. Other commands get no connection.
+// The login (user@host:port, ~/.ssh/config applied) is worked out from
+// files alone (DeviceLogin). ReachDevice then decides, once, how a command
+// reaches the device (cmd/device_link.h): through the kept connection of
+// that login when one answers (keep/kept.h), no login, nobody asked;
+// otherwise through an SSH tunnel of its own to the device's database port
+// (logging to standard error only under --debug), logged in on this thread
+// (asking at the terminal, when there is one, for a missing password or
+// about a new host key); with SSH_KEEP set (UDM_SSH_KEEP), or for connect,
+// that login is handed to a keeper first and used through it. Every failure
+// to reach the device comes back as Status::Unreachable with its cause.
+// Other commands get no connection.
 #pragma once
 
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "base/status.h"
 #include "cli/command.h"
+#include "cmd/device_link.h"
 #include "cmd/program.h"
-#include "db/client.h"
 #include "keep/kept.h"
-#include "ssh/tunnel.h"
+#include "ssh/login.h"
 
 namespace cmd {
 
-// Opens the tunnel to the device and connects the database client, when
-// command talks to the device.
+// Opens the link to the device and the database over it, when command
+// talks to the device.
 Status PreRun(Program& program, const cli::Command& command);
 
-// A tunnel to the device's database for the configured address and password,
-// with ~/.ssh/config applied, who to ask at the terminal and, under --debug,
-// its log; nothing is dialled yet.
-Result<std::shared_ptr<ssh::SSHTunnel>> NewDeviceTunnel(Program& program);
+// The login the configured address names, ~/.ssh/config applied. Reads
+// files only: no connection, no prompt.
+Result<ssh::Login> DeviceLogin(const Program& program);
 
-// The login a tunnel makes, as kept connections are named: user@host:port.
-std::string LoginOf(const ssh::SSHTunnel& tunnel);
+// The ways a command may reach the device.
+enum class Reach {
+  kKeptOnly,  // only through a kept connection: never logs in (completion)
+  kKeep,      // through the kept connection (kept keepFor longer from now),
+              // else a new login left to a keeper for keepFor (connect)
+  kCommand,   // through the kept connection, else a new login left to a
+              // keeper when UDM_SSH_KEEP says so, else a tunnel of its own
+};
 
-// Logs in on this thread through tunnel (as every command does: same
-// prompts, checks, errors) and leaves that login to a keeper, which keeps
-// it for keepFor after its last use (0: until disconnected).
-Result<keep::KeptConnection> KeepLogin(Program& program, ssh::SSHTunnel& tunnel,
-                                       std::chrono::seconds keepFor);
-
-// A database client for a kept connection's socket; with limit, every wait
-// of the client (connecting, its greeting, each reply) ends within it.
-std::unique_ptr<db::Client> KeptClient(const std::string& socketPath,
-                                       std::optional<std::chrono::milliseconds> limit);
+// The link to login the way how allows; no value only for kKeptOnly when no
+// keeper keeps it. A keeper has findLimit to answer. A kept-connection
+// directory that may not be used fails kKeep (naming it), is passed by with
+// a warning for kCommand, and gives no value for kKeptOnly.
+Result<std::optional<DeviceLink>> ReachDevice(
+    Program& program, const ssh::Login& login, Reach how,
+    std::optional<std::chrono::seconds> keepFor = std::nullopt,
+    std::chrono::milliseconds findLimit = keep::kAnswerLimit);
 
 // Writes line, what the connection commands have to say (not a result),
 // to standard error.

@@ -4,7 +4,6 @@
 
 #include <utility>
 
-#include "keep/kept.h"
 #include "render/inert_text.h"
 
 namespace cmd {
@@ -17,18 +16,10 @@ Status InertOnTerminal(Status failure) {
 
 namespace {
 
-// What explains a failure of the database client: the tunnel's own first
-// failure, or the end of the kept connection it went through (the keeper
-// ends with the device's SSH connection); nullopt when neither failed.
+// What explains a failure of the database client: the link's own.
 std::optional<Status> ConnectionFailure(const Program& program, const Status& failed) {
-  if (program.tunnel) return program.tunnel->Failure();
-  if (program.keptLogin.empty()) return std::nullopt;
-  Result<std::optional<keep::KeptConnection>> kept = keep::FindKept(program.keptLogin);
-  if (!kept.ok() || kept.value()) return std::nullopt;
-  return Status::Unreachable(
-      "ssh: the connection to the device was lost (the kept connection "
-      "to " +
-      program.keptLogin + " ended): " + failed.message());
+  if (!program.link) return std::nullopt;
+  return program.link->Explain(failed);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Commands that talk to the device. Only these make the SSH login (in the
-// root's pre-run step); the rest (docs, completion, help) never connect.
+// root's pre-run step); the rest (docs, help) never connect, and completion
+// asks the device only through a kept connection (device_completion.h),
+// never logging in.
 #pragma once
 
 #include "cli/command.h"

@@ -14,14 +14,14 @@ using Clock = std::chrono::steady_clock;
 // The names the kept connection's database gives for args, or none.
 std::vector<std::string> NamesFromDevice(Program& program, const cli::Args& args) {
   const auto deadline = Clock::now() + kCompletionLimit;
-  Result<std::shared_ptr<ssh::SSHTunnel>> tunnel = NewDeviceTunnel(program);
-  if (!tunnel.ok()) return {};
-  Result<std::optional<keep::KeptConnection>> kept =
-      keep::FindKept(LoginOf(*tunnel.value()), kCompletionLimit);
-  if (!kept.ok() || !kept.value()) return {};
+  Result<ssh::Login> login = DeviceLogin(program);
+  if (!login.ok()) return {};
+  Result<std::optional<DeviceLink>> link =
+      ReachDevice(program, login.value(), Reach::kKeptOnly, std::nullopt, kCompletionLimit);
+  if (!link.ok() || !link.value()) return {};
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   if (left.count() <= 0) return {};
-  std::unique_ptr<db::Client> client = KeptClient(kept.value()->socketPath, left);
+  std::unique_ptr<db::Client> client = link.value()->Client(left);
   if (args.empty()) {
     Result<std::vector<db::DatabaseEntry>> databases = db::ListDatabases(*client);
     if (!databases.ok()) return {};

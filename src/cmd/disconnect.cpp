@@ -18,9 +18,9 @@ Status EndAll() {
 
 Status RunDisconnect(Program& program, bool all) {
   if (all) return EndAll();
-  Result<std::shared_ptr<ssh::SSHTunnel>> tunnel = NewDeviceTunnel(program);
-  if (!tunnel.ok()) return tunnel.status();
-  const std::string login = LoginOf(*tunnel.value());
+  Result<ssh::Login> resolved = DeviceLogin(program);
+  if (!resolved.ok()) return resolved.status();
+  const std::string login = resolved.value().Name();
   Result<std::optional<keep::KeptConnection>> ended = keep::EndKept(login);
   if (!ended.ok()) return ended.status();
   if (!ended.value()) return Tell("No kept connection to " + login);

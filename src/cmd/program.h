@@ -4,13 +4,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "base/process_image.h"
+#include "cmd/device_link.h"
 #include "config/registry.h"
 #include "db/database.h"
-#include "ssh/tunnel.h"
 
 namespace cli {
 class Command;
@@ -32,12 +33,9 @@ struct Program {
   // Where results go when no --output path is given; tests point it at a
   // file in memory.
   int standardOutput = 1;
-  // Set by PreRun; the device's side of mongoClient's connections, whose
-  // failures explain the client's.
-  std::shared_ptr<ssh::SSHTunnel> tunnel;
-  // Set by PreRun instead when mongoClient goes through a kept connection:
-  // the login it keeps, whose end explains the client's failures.
-  std::string keptLogin;
+  // Set by PreRun: how mongoClient reaches the device, whose failures
+  // explain the client's.
+  std::optional<DeviceLink> link;
   // The process's arguments and environment as others see them: a keeper
   // left behind (keep/start.h) overwrites them. Null in tests.
   ProcessImage* image = nullptr;

@@ -80,4 +80,8 @@ Endpoint NewEndpoint(std::string_view address) {
   return Endpoint{parts.host, parts.port.value_or(22), parts.user.value_or("root")};
 }
 
+std::string LoginName(const Endpoint& server) {
+  return server.User + "@" + server.String();
+}
+
 }  // namespace ssh

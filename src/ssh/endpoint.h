@@ -21,6 +21,10 @@ struct Endpoint {
   std::string String() const;
 };
 
+// "user@host:port": how a login is named, in messages and for kept
+// connections.
+std::string LoginName(const Endpoint& server);
+
 // The parts an address text gives, before the defaults fill in the rest.
 struct AddressParts {
   std::optional<std::string> user;

@@ -116,8 +116,8 @@ Dialled Session::Dial(const Endpoint& server, const ClientConfig& config) {
   credentials.passwordSource = config.passwordSource;
   credentials.identityFiles = config.identityFiles;
   credentials.useAgent = config.useAgent;
-  std::string login = config.user + "@" + server.String();
-  AuthOutcome auth = Authenticate(handle, login, config.user, server.Host, credentials, prompter);
+  AuthOutcome auth =
+      Authenticate(handle, LoginName(server), server.User, server.Host, credentials, prompter);
   dialled.typedPassword = auth.typedPassword;
   if ((dialled.failure = auth.failure)) return dialled;
   dialled.session = std::move(session);
@@ -138,7 +138,7 @@ std::optional<DialFailure> Session::Configure(const Endpoint& server, const Clie
       ssh_options_set(session_, SSH_OPTIONS_PROCESS_CONFIG, &processConfig) != SSH_OK ||
       ssh_options_set(session_, SSH_OPTIONS_HOST, server.Host.c_str()) != SSH_OK ||
       ssh_options_set(session_, SSH_OPTIONS_PORT, &port) != SSH_OK ||
-      ssh_options_set(session_, SSH_OPTIONS_USER, config.user.c_str()) != SSH_OK ||
+      ssh_options_set(session_, SSH_OPTIONS_USER, server.User.c_str()) != SSH_OK ||
       ssh_options_set(session_, SSH_OPTIONS_TIMEOUT, &timeout) != SSH_OK ||
       ssh_options_set(session_, SSH_OPTIONS_SSH_DIR, config.sshDir.c_str()) != SSH_OK ||
       ssh_options_set(session_, SSH_OPTIONS_KNOWNHOSTS, config.knownHostsFile.c_str()) != SSH_OK ||

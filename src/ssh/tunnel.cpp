@@ -116,22 +116,30 @@ Result<int> Listen(const Endpoint& local) {
 
 }  // namespace
 
-std::shared_ptr<SSHTunnel> NewSSHTunnel(std::string_view server, AuthMethod auth,
+std::shared_ptr<SSHTunnel> NewSSHTunnel(const Login& login, AuthMethod auth,
                                         std::string_view remote) {
   InitLibrary();
   auto tunnel = std::make_shared<SSHTunnel>();
   tunnel->Local = NewEndpoint("127.0.0.1:0");
-  tunnel->Server = NewEndpoint(server);
+  tunnel->Server = login.server;
   tunnel->Remote = NewEndpoint(remote);
-  tunnel->Config.user = tunnel->Server.User;
   tunnel->Config.auth.push_back(std::move(auth));
   tunnel->Config.sshDir = HomeDirectory() + "/.ssh";
   tunnel->Config.knownHostsFile = tunnel->Config.sshDir + "/known_hosts";
-  tunnel->Config.algorithms = DefaultAlgorithmChoices(ParseAddress(server).host);
-  for (const char* name : {"id_ed25519", "id_ecdsa", "id_rsa"}) {
-    tunnel->Config.identityFiles.push_back(tunnel->Config.sshDir + "/" + name);
+  tunnel->Config.algorithms = login.algorithms;
+  if (login.identityFiles) {
+    tunnel->Config.identityFiles = *login.identityFiles;
+  } else {
+    for (const char* name : {"id_ed25519", "id_ecdsa", "id_rsa"}) {
+      tunnel->Config.identityFiles.push_back(tunnel->Config.sshDir + "/" + name);
+    }
   }
   return tunnel;
+}
+
+std::shared_ptr<SSHTunnel> NewSSHTunnel(std::string_view server, AuthMethod auth,
+                                        std::string_view remote) {
+  return NewSSHTunnel(AddressLogin(server), std::move(auth), remote);
 }
 
 SSHTunnel::~SSHTunnel() = default;

@@ -25,6 +25,7 @@
 #include "ssh/authmethods.h"
 #include "ssh/endpoint.h"
 #include "ssh/logger.h"
+#include "ssh/login.h"
 #include "ssh/prompter.h"
 
 namespace ssh {
@@ -33,7 +34,6 @@ class Session;
 
 // How the tunnel logs in to the server.
 struct ClientConfig {
-  std::string user;
   // The password method answers "password" and "keyboard-interactive".
   std::vector<AuthMethod> auth;
   // Where the password came from, for the refused-login text ("--password",
@@ -106,11 +106,15 @@ class SSHTunnel : public std::enable_shared_from_this<SSHTunnel> {
   std::optional<Status> failure_;
 };
 
-// Local is 127.0.0.1:0, Server and Remote are parsed from the given texts,
-// Config logs in as Server's user with auth, checking the host key against
-// $HOME/.ssh/known_hosts (the account's home directory when HOME is unset),
-// offering the default algorithms. No logger. Does no network input or
-// output.
+// Local is 127.0.0.1:0, Server is the login's, Remote is parsed from its
+// text; Config logs in as Server's user with auth, checking the host key
+// against $HOME/.ssh/known_hosts (the account's home directory when HOME is
+// unset), offering the login's algorithms and identity files (the default
+// ones unless it names some). No logger. Does no network input or output.
+std::shared_ptr<SSHTunnel> NewSSHTunnel(const Login& login, AuthMethod auth,
+                                        std::string_view remote);
+
+// The same for the login that the server text alone gives (AddressLogin).
 std::shared_ptr<SSHTunnel> NewSSHTunnel(std::string_view server, AuthMethod auth,
                                         std::string_view remote);
 

@@ -90,7 +90,8 @@ ConnectionTokens TokensFor(const Endpoint& server, const std::string& typedHost,
 
 }  // namespace
 
-Status ApplyUserConfig(SSHTunnel& tunnel, std::string_view address) {
+Result<Login> ResolveLogin(std::string_view address) {
+  Login login = AddressLogin(address);
   AddressParts given = ParseAddress(address);
   SshConfigContext context = LocalContext();
   std::string path = context.home + "/.ssh/config";
@@ -99,17 +100,16 @@ Status ApplyUserConfig(SSHTunnel& tunnel, std::string_view address) {
   const HostConfig& host = found.value();
   Result<AlgorithmChoices> algorithms = ChooseAlgorithms(given.host, host.algorithms);
   if (!algorithms.ok()) return Status::Unreachable("ssh: " + algorithms.status().message());
-  tunnel.Config.algorithms = std::move(algorithms).value();
-  if (host.hostName) tunnel.Server.Host = *host.hostName;
-  if (!given.user && host.user) tunnel.Server.User = *host.user;
-  if (!given.port && host.port) tunnel.Server.Port = *host.port;
-  tunnel.Config.user = tunnel.Server.User;
-  if (host.identityFiles.empty()) return Status::Ok();
+  login.algorithms = std::move(algorithms).value();
+  if (host.hostName) login.server.Host = *host.hostName;
+  if (!given.user && host.user) login.server.User = *host.user;
+  if (!given.port && host.port) login.server.Port = *host.port;
+  if (host.identityFiles.empty()) return login;
   Result<std::vector<std::string>> files = ExpandIdentityFiles(
-      host.identityFiles, context, TokensFor(tunnel.Server, given.host, host.hostKeyAlias));
+      host.identityFiles, context, TokensFor(login.server, given.host, host.hostKeyAlias));
   if (!files.ok()) return Status::Unreachable("ssh: " + path + ": " + files.status().message());
-  tunnel.Config.identityFiles = files.value();
-  return Status::Ok();
+  login.identityFiles = std::move(files).value();
+  return login;
 }
 
 }  // namespace ssh

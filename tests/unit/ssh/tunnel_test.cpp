@@ -47,7 +47,7 @@ TEST(SSHTunnel, NewSSHTunnelEndpoints) {
   EXPECT_EQ(tunnel->Local.String(), "127.0.0.1:0");
   EXPECT_EQ(tunnel->Server.String(), "10.0.0.1:2222");
   EXPECT_EQ(tunnel->Remote.String(), "127.0.0.1:27117");
-  EXPECT_EQ(tunnel->Config.user, "admin");
+  EXPECT_EQ(tunnel->Server.User, "admin");
   ASSERT_EQ(tunnel->Config.auth.size(), 1u);
   EXPECT_EQ(tunnel->Config.auth[0].name, "password");
   EXPECT_EQ(tunnel->Config.auth[0].secret, "secret");
