@@ -33,16 +33,25 @@ bool Connected(ssh_session session) {
 
 }  // namespace
 
-int AwaitServer(ssh_session session, PendingCodes codes, const std::function<int()>& request) {
-  const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
-  const int socket = ssh_get_fd(session);
-  ssh_set_blocking(session, 0);
+int AwaitAnswer(int socket, PendingCodes codes, const std::function<int()>& request,
+                const std::function<bool()>& connected,
+                std::chrono::steady_clock::time_point deadline) {
   int rc = request();
-  while (rc == codes.again && Connected(session) && WaitForServer(socket, deadline)) {
+  // A session that ended is told at once: its socket stays readable (at
+  // its end), and the request would answer "again" until the deadline.
+  while (rc == codes.again && connected() && WaitForServer(socket, deadline)) {
     rc = request();
   }
+  if (rc == codes.again && !connected()) return codes.failed;
+  return rc;
+}
+
+int AwaitServer(ssh_session session, PendingCodes codes, const std::function<int()>& request) {
+  ssh_set_blocking(session, 0);
+  const int rc = AwaitAnswer(
+      ssh_get_fd(session), codes, request, [session] { return Connected(session); },
+      std::chrono::steady_clock::now() + kConnectTimeout);
   ssh_set_blocking(session, 1);
-  if (rc == codes.again && !Connected(session)) return codes.failed;
   return rc;
 }
 

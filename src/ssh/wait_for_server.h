@@ -6,6 +6,7 @@
 
 #include <libssh/libssh.h>
 
+#include <chrono>
 #include <functional>
 
 namespace ssh {
@@ -24,5 +25,12 @@ struct PendingCodes {
 // the session ended first (blocking, libssh notices that only once its time
 // limit has passed); codes.again when kConnectTimeout passed first.
 int AwaitServer(ssh_session session, PendingCodes codes, const std::function<int()>& request);
+
+// AwaitServer's loop, given what it asks of the session: the request, whether
+// the session still stands, the socket to wait on and the deadline (so that
+// it can be driven without a server).
+int AwaitAnswer(int socket, PendingCodes codes, const std::function<int()>& request,
+                const std::function<bool()>& connected,
+                std::chrono::steady_clock::time_point deadline);
 
 }  // namespace ssh

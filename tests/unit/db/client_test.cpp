@@ -220,9 +220,11 @@ TEST(Client, AServersLongestMessageBoundsWhatIsRead) {
       return FakeAnswer{FakeAnswer::Kind::kSend,
                         LegacyReply(request.requestId, {Hello(6, 100000)})};
     }
+    // The whole message, as long as it claims: only the length check
+    // stands between it and being read.
     std::string claim;
     Put32(claim, 100001);
-    return FakeAnswer{FakeAnswer::Kind::kSend, claim + std::string(12, '\0')};
+    return FakeAnswer{FakeAnswer::Kind::kSend, claim + std::string(100001 - 4, '\0')};
   });
   Client client(server.address(), Short());
   EXPECT_EQ(client.Ping().message(),
