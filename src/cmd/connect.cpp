@@ -34,7 +34,7 @@ Status RunConnect(Program& program, std::chrono::seconds keepFor) {
     (void)keep::EndKept(name);
     return greeted;
   }
-  return Tell("Keeping the connection to " + name + " " + HowLong(kept.kept().keptFor));
+  return Tell("Keeping the connection to " + name + " " + HowLong(kept.kept().keepFor));
 }
 
 }  // namespace

@@ -101,7 +101,10 @@ Result<keep::KeptConnection> KeepLogin(Program& program, const ssh::Login& login
                                        ssh::SSHTunnel& tunnel, std::chrono::seconds keepFor) {
   if (Status connected = tunnel.Connect(); !connected.ok()) return connected;
   std::unique_ptr<ssh::Session> session = tunnel.TakeReady();
-  const keep::KeepRequest request{login.Name(), keepFor, tunnel.Remote};
+  keep::KeptConnection request;
+  request.target = login.Name();
+  request.keepFor = keepFor;
+  request.remote = tunnel.Remote;
   // The keeper needs no password again; nothing of it stays there but what
   // this process copied without knowing.
   auto forget = [&tunnel] {

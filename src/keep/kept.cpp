@@ -100,6 +100,15 @@ std::optional<ControlAnswer> AskAt(const std::string& path, const ControlRequest
   return asked.answer;
 }
 
+// The kept connection that the keeper at socketPath says it is.
+KeptConnection Answered(const ControlAnswer& answer, const std::string& socketPath) {
+  KeptConnection kept;
+  kept.target = answer.target;
+  kept.keepFor = std::chrono::seconds(answer.seconds);
+  kept.socketPath = socketPath;
+  return kept;
+}
+
 // The socket path for target when a usable socket is there; nullopt when
 // there is no directory or socket.
 Result<std::optional<std::string>> SocketOf(std::string_view target) {
@@ -126,8 +135,7 @@ Result<std::optional<KeptConnection>> AskKeeperOf(std::string_view target,
   std::optional<ControlAnswer> answer = AskAt(*path.value(), request, limit);
   // A keeper for another login whose name shares the digest is not this one.
   if (!answer || answer->target != target) return std::optional<KeptConnection>();
-  return std::optional<KeptConnection>(
-      KeptConnection{answer->target, *path.value(), std::chrono::seconds(answer->seconds)});
+  return std::optional<KeptConnection>(Answered(*answer, *path.value()));
 }
 
 }  // namespace
@@ -154,8 +162,7 @@ Result<KeptConnection> AwaitKept(const std::string& socketPath, std::string_view
     return Status::Error("the kept connection did not start: its keeper did not answer");
   }
   if (!asked.answer.ok) return Status::Error(asked.answer.why);
-  return KeptConnection{asked.answer.target, socketPath,
-                        std::chrono::seconds(asked.answer.seconds)};
+  return Answered(asked.answer, socketPath);
 }
 
 Result<std::vector<KeptConnection>> EndAllKept() {
@@ -178,7 +185,7 @@ Result<std::vector<KeptConnection>> EndAllKept() {
     if (SocketRefusal(path)) continue;
     if (std::optional<ControlAnswer> answer =
             AskAt(path, {ControlRequest::Verb::kEndAny, "", 0}, kAnswerLimit)) {
-      ended.push_back({answer->target, path, std::chrono::seconds(answer->seconds)});
+      ended.push_back(Answered(*answer, path));
     }
   }
   std::sort(ended.begin(), ended.end(),

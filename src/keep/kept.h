@@ -12,14 +12,9 @@
 
 #include "base/status.h"
 #include "keep/control.h"
+#include "keep/kept_connection.h"
 
 namespace keep {
-
-struct KeptConnection {
-  std::string target;            // user@host:port
-  std::string socketPath;        // where the database client connects
-  std::chrono::seconds keptFor;  // after the last use; 0: until ended
-};
 
 // How long a command waits for a keeper's answer: a live keeper answers
 // at once.

@@ -13,11 +13,13 @@
 #include <cstring>
 #include <vector>
 
+#include "base/descriptor.h"
 #include "base/posix_error.h"
 #include "base/readiness.h"
 #include "base/signals_held.h"
 #include "base/system_calls.h"
 #include "keep/keeper.h"
+#include "keep/kept.h"
 #include "keep/place.h"
 
 namespace keep {
@@ -76,7 +78,7 @@ Result<std::optional<KeptConnection>> Publish(const std::string& fresh, const st
 // The child's whole life: detached from the command's terminal, streams and
 // descriptors, then the keeper.
 [[noreturn]] void BecomeKeeper(std::unique_ptr<ssh::Session> session, int listener,
-                               const KeeperSettings& settings, ProcessImage* image,
+                               const KeptConnection& kept, ProcessImage* image,
                                const std::function<void()>& forgetSecrets) {
   ::setsid();
   int stop[2] = {-1, -1};
@@ -89,25 +91,25 @@ Result<std::optional<KeptConnection>> Publish(const std::string& fresh, const st
   ::signal(SIGTERM, OnStop);
   const int nothing = ::open("/dev/null", O_RDWR);
   for (int stream : {0, 1, 2}) ::dup2(nothing, stream);
-  std::vector<int> kept = {0, 1, 2, session->fd(), listener, stop[0], stop[1]};
-  std::sort(kept.begin(), kept.end());
-  system_calls::CloseDescriptorsExcept(kept);
+  std::vector<int> staying = {0, 1, 2, session->fd(), listener, stop[0], stop[1]};
+  std::sort(staying.begin(), staying.end());
+  system_calls::CloseDescriptorsExcept(staying);
   (void)!::chdir("/");
   // Listening again makes the keeper the one the system names to whoever
   // connects (SO_PEERCRED): it was this process's parent that began.
   (void)::listen(listener, SOMAXCONN);
   if (forgetSecrets) forgetSecrets();
-  if (image != nullptr) image->Retitle("lanscry: keeping the connection to " + settings.target);
+  if (image != nullptr) image->Retitle("lanscry: keeping the connection to " + kept.target);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  ServeKept(std::move(session), listener, settings, stop[0]);
+  ServeKept(std::move(session), Descriptor(listener), kept, stop[0]);
   std::_Exit(0);
 }
 
 }  // namespace
 
-Started StartKeeper(std::unique_ptr<ssh::Session>& session, const KeepRequest& request,
+Started StartKeeper(std::unique_ptr<ssh::Session>& session, const KeptConnection& request,
                     ProcessImage* image, const std::function<void()>& forgetSecrets) {
   Started started;
   const std::string directory = KeepDirectory();
@@ -125,7 +127,8 @@ Started StartKeeper(std::unique_ptr<ssh::Session>& session, const KeepRequest& r
     if (!other.ok()) return {other.status(), std::nullopt, false};
     return {Status::Ok(), other.value(), false};
   }
-  const KeeperSettings settings{request.target, request.keepFor, path.value(), request.remote};
+  KeptConnection kept = request;
+  kept.socketPath = path.value();
   pid_t child;
   {
     // Until the child has its own session and handlers, a Ctrl-C at the
@@ -133,7 +136,7 @@ Started StartKeeper(std::unique_ptr<ssh::Session>& session, const KeepRequest& r
     SignalsHeld held;
     child = ::fork();
     if (child == 0) {
-      BecomeKeeper(std::move(session), listener.value(), settings, image, forgetSecrets);
+      BecomeKeeper(std::move(session), listener.value(), kept, image, forgetSecrets);
     }
   }
   ::close(listener.value());
@@ -143,9 +146,9 @@ Started StartKeeper(std::unique_ptr<ssh::Session>& session, const KeepRequest& r
             std::nullopt, false};
   }
   ssh::Session::LetGo(std::move(session));
-  Result<KeptConnection> kept = AwaitKept(path.value(), request.target, kGreetingWait);
-  if (!kept.ok()) return {kept.status(), std::nullopt, true};
-  return {Status::Ok(), kept.value(), true};
+  Result<KeptConnection> answered = AwaitKept(path.value(), request.target, kGreetingWait);
+  if (!answered.ok()) return {answered.status(), std::nullopt, true};
+  return {Status::Ok(), answered.value(), true};
 }
 
 }  // namespace keep

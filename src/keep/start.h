@@ -3,31 +3,24 @@
 // come after (keep/keeper.h).
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <memory>
-#include <string>
+#include <optional>
 
 #include "base/process_image.h"
 #include "base/status.h"
-#include "keep/kept.h"
-#include "ssh/endpoint.h"
+#include "keep/kept_connection.h"
 #include "ssh/session.h"
 
 namespace keep {
-
-struct KeepRequest {
-  std::string target;            // user@host:port of the login
-  std::chrono::seconds keepFor;  // after the last use; 0: until ended
-  ssh::Endpoint remote;          // the device's database, as the device sees it
-};
 
 // Binds the socket for request.target in the kept-connection directory
 // (made if missing; refused if unsafe), then forks: the child becomes the
 // keeper, with session (logged in, its channel to the database open) and
 // the socket; this process lets its copy of session go and returns once
 // the keeper answers (it has greeted the device's database), with where it
-// listens.
+// listens. request's socketPath is not read: the keeper's socket is the
+// one for its target.
 //
 // The keeper is detached: a session of its own, standard streams on
 // /dev/null, no other descriptor of this process, SIGTERM ending it and
@@ -45,7 +38,7 @@ struct Started {
   std::optional<KeptConnection> kept;  // when status is ok
   bool sessionKept = false;            // whether session went to a keeper
 };
-Started StartKeeper(std::unique_ptr<ssh::Session>& session, const KeepRequest& request,
+Started StartKeeper(std::unique_ptr<ssh::Session>& session, const KeptConnection& request,
                     ProcessImage* image, const std::function<void()>& forgetSecrets);
 
 }  // namespace keep

@@ -56,14 +56,12 @@ struct Wants {
 
 class Pumper {
  public:
-  Pumper(ssh_session session, ssh_channel channel, int socket, const CopyFailed& copyFailed)
-      : session_(session), channel_(channel), socket_(socket), copyFailed_(copyFailed) {
-    // The byte count read from the SSH socket tells whether the session is
-    // drained, without a system call of our own.
-    ssh_set_counters(session_, &sessionSocket_, nullptr);
-  }
-
-  ~Pumper() { ssh_set_counters(session_, nullptr, nullptr); }
+  Pumper(const Session& session, int socket, const CopyFailed& copyFailed)
+      : counted_(session),
+        session_(session.session()),
+        channel_(session.channel()),
+        socket_(socket),
+        copyFailed_(copyFailed) {}
 
   void Run() {
     (void)SetNonBlocking(socket_);
@@ -86,7 +84,9 @@ class Pumper {
     down_.makeRoom();
     bool progress = false;
     while (down_.spaceLeft() > 0) {
-      uint64_t before = sessionSocket_.in_bytes;
+      // The byte count read from the SSH socket tells whether the session
+      // is drained, without a system call of our own.
+      uint64_t before = counted_.BytesReceived();
       // Also takes in whatever packets wait on the session, window changes
       // included, so this runs before each wait on the session.
       int n = ssh_channel_read_nonblocking(channel_, down_.space(),
@@ -103,7 +103,7 @@ class Pumper {
       }
       if (n == 0) {
         // A partial packet arrived: more of it may already be waiting.
-        if (sessionSocket_.in_bytes != before) continue;
+        if (counted_.BytesReceived() != before) continue;
         wants.session = true;
         return progress;
       }
@@ -236,11 +236,11 @@ class Pumper {
     copyFailed_(side, error);
   }
 
+  const Session& counted_;
   ssh_session session_;
   ssh_channel channel_;
   int socket_;
   const CopyFailed& copyFailed_;
-  ssh_counter_struct sessionSocket_{};
   Direction up_;    // socket -> channel
   Direction down_;  // channel -> socket
   bool socketReadable_ = true;
@@ -249,8 +249,8 @@ class Pumper {
 
 }  // namespace
 
-void Pump(ssh_session session, ssh_channel channel, int socket, const CopyFailed& copyFailed) {
-  Pumper(session, channel, socket, copyFailed).Run();
+void Pump(const Session& session, int socket, const CopyFailed& copyFailed) {
+  Pumper(session, socket, copyFailed).Run();
 }
 
 }  // namespace ssh

@@ -1,4 +1,5 @@
-// Pump: copies bytes both ways between a local socket and an SSH channel.
+// Pump: copies bytes both ways between a local socket and a session's
+// channel.
 //
 // Both directions run on the calling thread, so the libssh session is never
 // used from two threads. Each direction ends on its own: end of data from the
@@ -6,10 +7,10 @@
 // socket's sending side. Returns once both directions have ended.
 #pragma once
 
-#include <libssh/libssh.h>
-
 #include <functional>
 #include <string>
+
+#include "ssh/session.h"
 
 namespace ssh {
 
@@ -23,6 +24,6 @@ enum class CopySide { kClient, kDevice };
 // shut, so whoever learns of the end from the client can already know why.
 using CopyFailed = std::function<void(CopySide side, const std::string& error)>;
 
-void Pump(ssh_session session, ssh_channel channel, int socket, const CopyFailed& copyFailed);
+void Pump(const Session& session, int socket, const CopyFailed& copyFailed);
 
 }  // namespace ssh

@@ -58,7 +58,11 @@ Session::~Session() {
   }
 }
 
-std::unique_ptr<Channel> Session::TakeChannel() {
+std::unique_ptr<DeviceChannel> Session::StartChannel(const Endpoint& remote, std::string* error) {
+  return Channel::StartOpening(session_, remote, error);
+}
+
+std::unique_ptr<DeviceChannel> Session::TakeChannel() {
   if (channel_ == nullptr) return nullptr;
   auto channel = std::make_unique<Channel>(session_, channel_);
   channel_ = nullptr;

@@ -1,15 +1,18 @@
-// Session: one logged-in SSH connection with at most one direct-tcpip
-// channel, owning the libssh handles. Not safe for use from two threads.
+// Session: one logged-in SSH connection with the direct-tcpip channel its
+// login opened, owning the libssh handles; a keeper opens more channels
+// through it (ssh/device_connection.h). Not safe for use from two threads.
 #pragma once
 
 #include <libssh/libssh.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "ssh/channel.h"
+#include "ssh/device_connection.h"
 #include "ssh/dial_errors.h"
 #include "ssh/endpoint.h"
 #include "ssh/tunnel.h"
@@ -26,9 +29,9 @@ struct Dialled {
   std::optional<std::string> typedPassword;
 };
 
-class Session {
+class Session : public DeviceConnection {
  public:
-  ~Session();
+  ~Session() override;
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -46,15 +49,19 @@ class Session {
   ssh_session session() const { return session_; }
   ssh_channel channel() const { return channel_; }
 
+  std::unique_ptr<DeviceChannel> StartChannel(const Endpoint& remote, std::string* error) override;
+
   // The channel OpenDirectTcpip opened, handed over; null when none is open.
-  std::unique_ptr<Channel> TakeChannel();
+  std::unique_ptr<DeviceChannel> TakeChannel() override;
 
   // The socket of the SSH connection, for waiting on it.
-  int fd() const { return socket_; }
+  int fd() const override { return socket_; }
 
   // Whether the SSH connection is up: false once the server has ended it or
   // it failed.
-  bool Alive() const;
+  bool Alive() const override;
+
+  std::uint64_t BytesReceived() const override { return received_.in_bytes; }
 
   // For the process that lets another one (its fork) carry on with the
   // session: frees this process's copy of it and closes its socket, telling
@@ -62,7 +69,9 @@ class Session {
   static void LetGo(std::unique_ptr<Session> session);
 
  private:
-  explicit Session(ssh_session session) : session_(session) {}
+  explicit Session(ssh_session session) : session_(session) {
+    ssh_set_counters(session_, &received_, nullptr);
+  }
   std::optional<DialFailure> Configure(const Endpoint& server, const ClientConfig& config);
   std::optional<DialFailure> Handshake(const Endpoint& server, const AlgorithmChoices& algorithms);
 
@@ -72,6 +81,7 @@ class Session {
   // was given; its inode tells whether the number still names it.
   int socket_ = -1;
   ino_t socketInode_ = 0;
+  ssh_counter_struct received_{};
 };
 
 }  // namespace ssh

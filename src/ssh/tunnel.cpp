@@ -286,13 +286,12 @@ void SSHTunnel::forward(int connection) {
   }
   logf("%s -> %s -> %s -> %s\n", PeerText(connection).c_str(), OwnText(connection).c_str(),
        Server.String().c_str(), Remote.String().c_str());
-  Pump(session->session(), session->channel(), connection,
-       [this](CopySide side, const std::string& error) {
-         logf("tunnel copy error: %s", error.c_str());
-         if (side == CopySide::kDevice) {
-           fail(Status::Unreachable("ssh: the connection to the device was lost: " + error));
-         }
-       });
+  Pump(*session, connection, [this](CopySide side, const std::string& error) {
+    logf("tunnel copy error: %s", error.c_str());
+    if (side == CopySide::kDevice) {
+      fail(Status::Unreachable("ssh: the connection to the device was lost: " + error));
+    }
+  });
   // Both directions have ended: the connection is of no further use.
   session.reset();
   ::close(connection);
