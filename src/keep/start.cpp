@@ -86,9 +86,9 @@ Result<std::optional<KeptConnection>> Publish(const std::string& fresh, const st
   (void)SetNonBlocking(stop[1]);
   stopPipe = stop[1];
   for (int ignored : {SIGINT, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) {
-    ::signal(ignored, SIG_IGN);
+    (void)::signal(ignored, SIG_IGN);
   }
-  ::signal(SIGTERM, OnStop);
+  (void)::signal(SIGTERM, OnStop);
   const int nothing = ::open("/dev/null", O_RDWR);
   for (int stream : {0, 1, 2}) ::dup2(nothing, stream);
   std::vector<int> staying = {0, 1, 2, session->fd(), listener, stop[0], stop[1]};

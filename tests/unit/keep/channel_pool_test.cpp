@@ -5,7 +5,7 @@
 #include <chrono>
 #include <memory>
 
-#include "keeper_parts.h"
+#include "keeper_fixtures.h"
 
 namespace keep {
 namespace {
@@ -73,6 +73,10 @@ struct GreetingFault {
   void (*fault)(FakeChannelState& login);
   const char* why;
 };
+
+void PrintTo(const GreetingFault& fault, std::ostream* out) {
+  *out << fault.name;
+}
 
 class FirstGreeting : public testing::TestWithParam<GreetingFault> {};
 

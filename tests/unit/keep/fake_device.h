@@ -1,9 +1,8 @@
-// FakeDevice: a device's SSH connection in memory, for driving the keeper's
-// parts without one. Every channel the keeper gets has its state shared with
-// the test (FakeChannelState), which plays the device: it reads what the
-// keeper sent, answers, opens or refuses the channel, ends it. A database
-// function, when set, answers on its own, on the keeper's thread, as a test
-// of the whole keeper needs.
+// FakeDevice: a device's SSH connection in memory, for driving the keeper
+// (its relays, its pool of channels, its loop) without one. Every channel the keeper gets has its
+// state shared with the test (FakeChannelState), which plays the device: it reads what the keeper
+// sent, answers, opens or refuses the channel, ends it. A database function, when set, answers on
+// its own, on the keeper's thread, as a test of the whole keeper needs.
 #pragma once
 
 #include <algorithm>

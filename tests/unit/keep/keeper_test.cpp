@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "keep/control.h"
-#include "keeper_parts.h"
+#include "keeper_fixtures.h"
 
 namespace keep {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "keeper_parts.h"
+#include "keeper_fixtures.h"
 
 namespace keep {
 namespace {
@@ -51,6 +51,10 @@ struct Ending {
   std::string reply;     // what the device sent back of it
   bool reused;
 };
+
+void PrintTo(const Ending& ending, std::ostream* out) {
+  *out << ending.name;
+}
 
 class ChannelAfterCommand : public testing::TestWithParam<Ending> {};
 

@@ -1,4 +1,4 @@
-// What the tests of the keeper's parts share: the device's hello and its
+// What the keeper's tests share: the device's hello and its
 // database's answers, a command at the other end of a socket pair, and a
 // pool whose first greeting is answered.
 #pragma once
