@@ -1,5 +1,7 @@
 #include "keep/channel_pool.h"
 
+#include <string>
+
 #include "keep/wire.h"
 #include "wire/message.h"
 
@@ -105,7 +107,8 @@ ChannelPool::Greeted ChannelPool::Greet(Spare& spare, bool& progress, std::strin
   const Greeted answered = Answered(spare, why);
   if (answered != Greeted::kNotYet) return answered;
   if (now_() - spare.began > kGreetingLimit) {
-    why = "the device's database did not answer its greeting within 10 s";
+    why = "the device's database did not answer its greeting within " +
+          std::to_string(kGreetingLimit.count()) + " s";
     return Greeted::kFailed;
   }
   return Greeted::kNotYet;
