@@ -22,8 +22,8 @@ std::optional<Site> SiteOf(const db::Document& record) {
   if (id == record.end()) return std::nullopt;
   std::optional<std::string> idText = SiteIdOf(*id);
   if (!idText) return std::nullopt;
-  if (id->is_object() && !bson_oid_is_valid(idText->data(), idText->size())) return std::nullopt;
-  Site site{*idText, id->is_object(), TextAt(record, "name"), TextAt(record, "desc")};
+  Site site{std::move(*idText), id->is_object(), TextAt(record, "name"), TextAt(record, "desc")};
+  if (site.objectId && !bson_oid_is_valid(site.id.c_str(), site.id.size())) return std::nullopt;
   if (site.name.empty() && site.desc.empty()) return std::nullopt;
   return site;
 }
@@ -73,11 +73,14 @@ Result<Site> FindSite(const std::vector<Site>& sites, std::string_view name) {
   }
   const std::string quoted = "\"" + std::string(name) + "\"";
   if (named.size() == 1) return *named.front();
-  if (named.size() > 1)
+  if (named.size() > 1) {
     return Status::Error("ambiguous site " + quoted + ": it names " + Listed(named));
-  if (sites.empty())
+  }
+  if (sites.empty()) {
     return Status::Error("unknown site " + quoted + ": the controller has no sites");
+  }
   std::vector<const Site*> all;
+  all.reserve(sites.size());
   for (const Site& site : sites) all.push_back(&site);
   return Status::Error("unknown site " + quoted + ": the sites are " + Listed(all));
 }
