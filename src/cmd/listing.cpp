@@ -1,6 +1,5 @@
 #include "cmd/listing.h"
 
-#include <algorithm>
 #include <chrono>
 #include <map>
 #include <optional>
@@ -19,7 +18,7 @@ namespace {
 // 8601 in CSV (which a spreadsheet reads; durations stay seconds there, a
 // number it can count with), and everything as stored with --raw. The JSON
 // forms never use these: they keep the stored values. States and sites
-// are rewritten before the table sees them (Shaper).
+// are rewritten before the table sees them (Shape).
 render::CellForm FormOf(FieldKind kind, render::RenderMode mode, bool raw) {
   if (raw) return render::CellForm::Stored;
   const bool csv = mode == render::RenderMode::Csv;
