@@ -25,7 +25,7 @@ std::unique_ptr<cli::Command> NewClientsCommand(Program& program) {
                    "Only show clients with fixed ip");
   command->AddFlag("dynamic", "d", cli::BoolValue(&options->dynamicOnly),
                    "Only show clients without fixed ip");
-  AddListingFlags(*command, options->listing, ClientFields(), "clients");
+  AddListingFlags(*command, options->listing, ClientFields(), "clients", program);
   command->run = [&program, options](cli::Command&, const cli::Args&) {
     return RunListing(program, Listing{"user", "fixed_ip", ClientFields()}, options->listing,
                       ClientsFilter(options->fixedOnly, options->dynamicOnly));

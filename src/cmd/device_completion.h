@@ -1,7 +1,7 @@
-// Completion of dump's database and collection from the device itself, and
-// only through a kept connection (keep/kept.h): a TAB never logs in, never
-// asks anything, and gives up within kCompletionLimit, offering nothing, as
-// when no connection is kept.
+// Completion from the device itself (dump's database and collection,
+// --site of clients and devices), and only through a kept connection
+// (keep/kept.h): a TAB never logs in, never asks anything, and gives up
+// within kCompletionLimit, offering nothing, as when no connection is kept.
 #pragma once
 
 #include <chrono>
@@ -18,5 +18,10 @@ constexpr std::chrono::milliseconds kCompletionLimit{2000};
 // argument) whose names start with word; nothing for later arguments.
 cli::Completions CompleteFromDevice(Program& program, const cli::Args& args,
                                     const std::string& word);
+
+// The sites (sites.h) whose name as shown, or else short name, starts with
+// typed: each site's name as shown when it is one word a shell takes as it
+// is, else its short name, described by the other.
+cli::Completions CompleteSiteFromDevice(Program& program, const std::string& typed);
 
 }  // namespace cmd

@@ -11,7 +11,7 @@ std::unique_ptr<cli::Command> NewDevicesCommand(Program& program) {
   command->manual = DevicesManual();
   // Owned by the handler, which lives as long as the command and its flags.
   auto options = std::make_shared<ListingOptions>();
-  AddListingFlags(*command, *options, DeviceFields(), "devices");
+  AddListingFlags(*command, *options, DeviceFields(), "devices", program);
   command->run = [&program, options](cli::Command&, const cli::Args&) {
     return RunListing(program, Listing{"device", "ip", DeviceFields()}, *options,
                       db::BsonDocument());

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cli/builtin_commands.h"
+#include "cmd/device_completion.h"
 
 namespace cmd {
 namespace {
@@ -65,6 +66,27 @@ class ColumnListValue : public cli::FlagValue {
 
   std::vector<std::string>* target_;
   bool given_ = false;
+};
+
+// A site's name, as the controller shows it or its short name; which site
+// it names is for the device to say.
+class SiteNameValue : public cli::FlagValue {
+ public:
+  explicit SiteNameValue(std::string* target) : target_(target) {}
+
+  Status Set(std::string_view text) override {
+    if (text.empty()) {
+      return Status::UsageError(
+          "empty site name: give the name the controller shows, or its short name");
+    }
+    target_->assign(text);
+    return Status::Ok();
+  }
+  std::string Text() const override { return *target_; }
+  std::string TypeName() const override { return "string"; }
+
+ private:
+  std::string* target_;
 };
 
 std::string Joined(const std::vector<std::string>& names, std::string_view separator) {
@@ -143,6 +165,16 @@ cli::Completions CompleteSeenWithin(const std::string& typed) {
   return completions;
 }
 
+// What --raw keeps as stored: times and durations, and states where the
+// records have them.
+std::string RawUsage(std::span<const RecordField> fields) {
+  const bool states = std::any_of(fields.begin(), fields.end(), [](const RecordField& field) {
+    return field.kind == FieldKind::State;
+  });
+  return states ? "Show times, durations and states as the stored numbers"
+                : "Show times and durations as the stored numbers";
+}
+
 }  // namespace
 
 const std::vector<std::string>& ListingColumns() {
@@ -151,7 +183,8 @@ const std::vector<std::string>& ListingColumns() {
 }
 
 void AddListingFlags(cli::Command& command, ListingOptions& options,
-                     std::span<const RecordField> fields, std::string_view records) {
+                     std::span<const RecordField> fields, std::string_view records,
+                     Program& program) {
   cli::Flag& columns = command.AddFlag(
       "columns", "", std::make_unique<ColumnListValue>(&options.columns), ColumnsUsage(fields));
   columns.values = FieldDefinitions(fields);
@@ -162,8 +195,13 @@ void AddListingFlags(cli::Command& command, ListingOptions& options,
       "seen-within", "", cli::DurationValue(&options.seenWithin),
       "Only " + std::string(records) + " last seen within this time (90s, 15m, 1h, 7d, 2w)");
   seenWithin.completeValue = CompleteSeenWithin;
-  command.AddFlag("raw", "", cli::BoolValue(&options.raw),
-                  "Show times and durations as the stored numbers");
+  cli::Flag& site = command.AddFlag(
+      "site", "", std::make_unique<SiteNameValue>(&options.site),
+      "Only " + std::string(records) + " of this site (its name as shown, or its short name)");
+  site.completeValue = [&program](const std::string& typed) {
+    return CompleteSiteFromDevice(program, typed);
+  };
+  command.AddFlag("raw", "", cli::BoolValue(&options.raw), RawUsage(fields));
   AddTableFlags(command, options.table);
 }
 

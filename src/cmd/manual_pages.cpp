@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "cmd/device_states.h"
 #include "cmd/manual.h"
 
 namespace cmd {
@@ -442,7 +443,8 @@ constexpr const char* kClientColumns =
     "the four defaults: --columns +last_seen,oui. Given again, --columns\n"
     "replaces the list, unless the new list starts with +. The fields listed\n"
     "under --columns are those the controller commonly keeps; any other can\n"
-    "be named too. The device sends only the fields shown and fixed_ip.\n";
+    "be named too. The device sends only the fields shown (site_id for the\n"
+    "column site) and fixed_ip.\n";
 
 constexpr const char* kClientTimes =
     "In the tables for people (--render table, html and md), first_seen,\n"
@@ -461,7 +463,7 @@ constexpr const char* kDeviceColumns =
     "again, --columns replaces the list, unless the new list starts with +.\n"
     "The fields listed under --columns are those the controller commonly\n"
     "keeps; any other can be named too. The device sends only the fields\n"
-    "shown and ip.\n";
+    "shown (site_id for the column site) and ip.\n";
 
 constexpr const char* kDeviceTimes =
     "In the tables for people (--render table, html and md), last_seen,\n"
@@ -472,7 +474,49 @@ constexpr const char* kDeviceTimes =
     "2026-12-17T21:04:05+01:00, which spreadsheets read, and uptime in\n"
     "seconds. JSON and JSON Lines keep the stored numbers, and --raw keeps\n"
     "them in every form. A value that is not a whole number of seconds shows\n"
-    "as stored, and so does every other field.\n";
+    "as stored, and so does every other field but state (see States).\n";
+
+constexpr const char* kDeviceStates =
+    "In the tables for people (--render table, html and md) and in CSV, a\n"
+    "device's state shows in words, as the controller's own pages name it.\n"
+    "JSON and JSON Lines keep the stored number, and --raw keeps it in every\n"
+    "form. The numbers below are those public descriptions of the\n"
+    "controller's data agree on; any other number shows as state N (they\n"
+    "differ from 9 on), a value that is no number as stored, and a missing\n"
+    "one as -.\n";
+
+// What --site and the column site do; records names what is listed,
+// record one of them.
+std::string Sites(std::string_view records, std::string_view record) {
+  const std::string these(records);
+  const std::string one(record);
+  return "A controller can hold several sites, and " + these + " lists the " + these +
+         " of\n"
+         "every site together. --site NAME keeps those of one site: NAME is the\n"
+         "name the controller shows for the site (desc in the collection site of\n"
+         "ace) or its short name (name, such as default), without regard to case.\n"
+         "The device does the filtering, after one look-up of the sites: each\n"
+         "record names its site by site_id. --site goes with every other flag: a\n" +
+         one +
+         " must pass them all.\n"
+         "\n"
+         "A NAME that is no site's is an error that lists the sites there are,\n"
+         "each as the name shown and its short name in brackets:\n"
+         "\n"
+         "    Error: unknown site \"office\": the sites are Default (default),\n"
+         "    Shop (x1y2z3)\n"
+         "\n"
+         "A NAME that several sites answer to is an error that names them. Either\n"
+         "way the exit status is 1 and nothing is written: an --output file is\n"
+         "left as it was.\n"
+         "\n"
+         "The column site (--columns +site) shows, for each record, the name the\n"
+         "controller shows for its site (the short name when it has none), and -\n"
+         "when site_id names no site.\n"
+         "\n"
+         "With a kept connection (lanscry-connect(1)), TAB after --site offers\n"
+         "the names of the sites.\n";
+}
 
 // The grammar of DURATION and what "now" is; records names what is shown,
 // between is a paragraph of its own to go between the two.
@@ -524,6 +568,7 @@ cli::Manual ClientsManual() {
        {{"",
          SeenWithin("clients", "It goes with --fixed and --dynamic: a client must pass both.\n\n"),
          {}}}},
+      {"Sites", {{"", Sites("clients", "client"), {}}}},
   };
   manual.examples = {
       {"The clients with a fixed address, as CSV, into a file:\n",
@@ -534,6 +579,8 @@ cli::Manual ClientsManual() {
        "lanscry clients --seen-within 1h --columns +last_seen,oui\n"},
       {"When each client was first and last seen, as CSV:\n",
        "lanscry clients --columns name,mac,first_seen,last_seen --render csv\n"},
+      {"The clients of the site Shop seen in the last day:\n",
+       "lanscry clients --site shop --seen-within 1d --columns +last_seen\n"},
   };
   return manual;
 }
@@ -551,7 +598,9 @@ cli::Manual DevicesManual() {
   manual.sections = {
       {"Columns", {{"", kDeviceColumns, {}}}},
       {"Times and durations", {{"", kDeviceTimes, {}}}},
+      {"States", {{"", kDeviceStates, DeviceStateDefinitions()}}},
       {"Seen within", {{"", SeenWithin("devices", ""), {}}}},
+      {"Sites", {{"", Sites("devices", "device"), {}}}},
   };
   manual.examples = {
       {"The devices in a table with rounded corners:\n", "lanscry devices --style rounded\n"},
@@ -562,6 +611,7 @@ cli::Manual DevicesManual() {
       {"The devices heard from in the last ten minutes, and how each gets\n"
        "its address:\n",
        "lanscry devices --seen-within 10m --columns name,ip,config_network.type\n"},
+      {"Every device with its site and state:\n", "lanscry devices --columns name,ip,site,state\n"},
   };
   return manual;
 }

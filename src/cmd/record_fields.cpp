@@ -6,9 +6,12 @@
 namespace cmd {
 namespace {
 
+constexpr std::string_view kSiteMeaning =
+    "the name of its site as the controller shows it (looked up from site_id)";
+
 // Field names and what they hold as public descriptions of the
 // controller's data give them.
-constexpr std::array<RecordField, 16> kClientFields = {{
+constexpr std::array<RecordField, 17> kClientFields = {{
     {"fixed_ip", FieldKind::Value,
      "the IP address reserved for it, in use while use_fixedip is true"},
     {"name", FieldKind::Value, "the name it was given in the controller"},
@@ -26,9 +29,10 @@ constexpr std::array<RecordField, 16> kClientFields = {{
     {"network_id", FieldKind::Value, "the _id of its network in the collection networkconf"},
     {"assoc_time", FieldKind::Moment, "when its current wireless association began"},
     {"latest_assoc_time", FieldKind::Moment, "when it last associated with an access point"},
+    {"site", FieldKind::Site, kSiteMeaning},
 }};
 
-constexpr std::array<RecordField, 13> kDeviceFields = {{
+constexpr std::array<RecordField, 14> kDeviceFields = {{
     {"fixed_ip", FieldKind::Value, "a fixed IP address, where one is set"},
     {"name", FieldKind::Value, "the name it was given in the controller"},
     {"hostname", FieldKind::Value, "its host name, where it has one"},
@@ -37,12 +41,12 @@ constexpr std::array<RecordField, 13> kDeviceFields = {{
     {"model", FieldKind::Value, "its model code, such as U6LR or USW24P"},
     {"type", FieldKind::Value, "its kind: uap (access point), usw (switch), ugw or udm (gateway)"},
     {"version", FieldKind::Value, "its firmware version"},
-    {"state", FieldKind::Value,
-     "its state as the controller numbers it (1 connected, 0 disconnected)"},
+    {"state", FieldKind::State, "its state, such as connected or pending adoption"},
     {"uptime", FieldKind::Duration, "how long it has been running"},
     {"last_seen", FieldKind::Moment, "when the controller last heard from it"},
     {"adopted", FieldKind::Value, "true once the controller has adopted it"},
     {"serial", FieldKind::Value, "its serial number"},
+    {"site", FieldKind::Site, kSiteMeaning},
 }};
 
 std::string_view KindNote(FieldKind kind) {
@@ -53,6 +57,10 @@ std::string_view KindNote(FieldKind kind) {
       return " (a time)";
     case FieldKind::Duration:
       return " (a duration)";
+    case FieldKind::State:
+      return " (a number, shown in words: see States)";
+    case FieldKind::Site:
+      return "";
   }
   return "";
 }

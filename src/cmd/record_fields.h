@@ -2,7 +2,9 @@
 // name: what each holds, for the manual and for completion, and which hold
 // moments (whole seconds since 1970) or durations (whole seconds), which
 // the tables for people show as dates and times or as days, hours and
-// minutes. Every other field, and every field of dump, is shown as stored.
+// minutes, or a device's state, shown in words. One column, site, is no
+// stored field: it is the name of the site the record's site_id names.
+// Every other field, and every field of dump, is shown as stored.
 #pragma once
 
 #include <span>
@@ -16,6 +18,8 @@ enum class FieldKind {
   Value,     // anything: shown as stored
   Moment,    // seconds since 1970
   Duration,  // seconds
+  State,     // a device's state, numbered as device_states.h says
+  Site,      // not stored: the name of the site that site_id names (sites.h)
 };
 
 struct RecordField {

@@ -62,6 +62,7 @@ Status FillRows(const Program& program, const std::string& database, const std::
         database, collection, query,
         [&](db::Document&& document) {
           if (order) order->Add(document);
+          if (request.shape) request.shape(document);
           if (paths) return rows.AddRow(ValuesAtPaths(document, request.fields));
           return rows.AddRow(document);
         },

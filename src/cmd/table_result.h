@@ -4,6 +4,7 @@
 // the selected form and look through Output, all or nothing.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "base/status.h"
 #include "cmd/program.h"
 #include "cmd/table_flags.h"
+#include "db/document.h"
 #include "db/find_query.h"
 #include "render/cell_form.h"
 
@@ -25,6 +27,9 @@ struct TableRequest {
   // How the grid forms (not the JSON ones) write each column's values; none
   // given: all as stored.
   std::vector<render::CellForm> forms = {};
+  // Rewrites each document before its row is made, for columns whose
+  // values are not the stored ones; none: rows of the stored values.
+  std::function<void(db::Document&)> shape = nullptr;
 };
 
 // Writes the table of the query's documents in table's form and look to its

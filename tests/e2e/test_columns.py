@@ -14,6 +14,7 @@ import time
 
 import pytest
 from bson.int64 import Int64
+from bson.objectid import ObjectId
 from bson.son import SON
 
 from conftest import BINARY, Outcome
@@ -51,9 +52,9 @@ def readme_questions():
     return [line for line in block.splitlines() if line and not line.startswith("#")]
 
 
-def test_readme_has_three_questions_of_one_command_each():
+def test_readme_has_five_questions_of_one_command_each():
     commands = readme_questions()
-    assert len(commands) == 3
+    assert len(commands) == 5
     for command in commands:
         words = shlex.split(command)
         assert words[0] == "lanscry" and "|" not in words and ";" not in words, command
@@ -108,13 +109,13 @@ def test_devices_with_model_firmware_state_and_uptime(device, workdir):
     outcome = run_question(workdir, 1)
     assert (outcome.status, outcome.err) == (0, "")
     assert outcome.out == (
-        "+------+-----------+--------+---------+-------+-----------+\n"
-        "| NAME | IP        | MODEL  | VERSION | STATE | UPTIME    |\n"
-        "+------+-----------+--------+---------+-------+-----------+\n"
-        "| gw   | 10.0.0.1  | UDM    | 3.2.12  |     1 | 45d 3h 2m |\n"
-        "| ap   | 10.0.0.2  | U6LR   | 6.6.77  |     1 | 3d 4h 12m |\n"
-        "| -    | 10.0.0.10 | U6Mesh | 6.6.77  |     2 | -         |\n"
-        "+------+-----------+--------+---------+-------+-----------+\n")
+        "+------+-----------+--------+---------+------------------+-----------+\n"
+        "| NAME | IP        | MODEL  | VERSION | STATE            | UPTIME    |\n"
+        "+------+-----------+--------+---------+------------------+-----------+\n"
+        "| gw   | 10.0.0.1  | UDM    | 3.2.12  | connected        | 45d 3h 2m |\n"
+        "| ap   | 10.0.0.2  | U6LR   | 6.6.77  | connected        | 3d 4h 12m |\n"
+        "| -    | 10.0.0.10 | U6Mesh | 6.6.77  | pending adoption | -         |\n"
+        "+------+-----------+--------+---------+------------------+-----------+\n")
 
 
 def hourly(_id, hour, minute=0, **fields):
@@ -138,6 +139,145 @@ def test_an_hour_of_statistics_as_json_lines(device, workdir):
         '"time":1797411600000}\n'
         '{"_id":3,"ap":"74:ac:b9:10:20:04","datetime":{"$date":"2026-12-16T09:00:00Z"},'
         '"num_sta":11,"o":"ap","time":1797411600000}\n')
+
+
+def test_devices_that_are_not_connected(device, workdir):
+    device.load_fixture("ace", "device", [
+        {"_id": 1, "ip": "10.0.0.1", "name": "gw", "model": "UDM", "state": 1},
+        {"_id": 2, "ip": "10.0.0.2", "name": "ap", "model": "U6LR", "state": 0},
+        {"_id": 3, "ip": "10.0.0.3", "model": "U6Mesh", "state": 2},
+        {"_id": 4, "ip": "10.0.0.4", "name": "sw", "model": "USW24P", "state": Int64(1)},
+        # No state at all is not connected either.
+        {"_id": 5, "ip": "10.0.0.5", "name": "new", "model": "U6Lite"},
+    ])
+    outcome = run_question(workdir, 3)
+    assert (outcome.status, outcome.err) == (0, "")
+    assert outcome.out == (
+        "+------+----------+--------+-------+\n"
+        "| NAME | IP       | MODEL  | STATE |\n"
+        "+------+----------+--------+-------+\n"
+        "| ap   | 10.0.0.2 | U6LR   | 0     |\n"
+        "| -    | 10.0.0.3 | U6Mesh | 2     |\n"
+        "| new  | 10.0.0.5 | U6Lite | -     |\n"
+        "+------+----------+--------+-------+\n")
+    assert device.recorded_finds()[-1]["filterJson"] == '{"state": {"$ne": {"$numberInt": "1"}}}'
+
+
+# The sandbox's sites (sandbox/data/ace/site.json).
+DEFAULT_ID = "5f1e2d3c4b5a697887766550"
+SHOP_ID = "5f1e2d3c4b5a697887766560"
+
+
+def site_in(site_id):
+    return '{"site_id": {"$in": [{"$oid": "%s"}, "%s"]}}' % (site_id, site_id)
+
+
+def test_clients_of_one_site_seen_today(device, workdir):
+    now = int(time.time())
+    device.load_fixture("ace", "user", [
+        {"_id": 1, "fixed_ip": "192.168.5.30", "name": "camera", "mac": "m1",
+         "site_id": SHOP_ID, "last_seen": now - 3600},
+        # Its site by the object id itself.
+        {"_id": 2, "fixed_ip": "192.168.5.10", "name": "till", "mac": "m2",
+         "site_id": ObjectId(SHOP_ID), "last_seen": Int64(now - 80000)},
+        {"_id": 3, "fixed_ip": "192.168.5.11", "name": "reader", "mac": "m3",
+         "site_id": SHOP_ID, "last_seen": now - 90000},
+        {"_id": 4, "fixed_ip": "192.168.1.9", "name": "home", "mac": "m4",
+         "site_id": ObjectId(DEFAULT_ID), "last_seen": now - 60},
+    ])
+    outcome = run_question(workdir, 4)
+    assert (outcome.status, outcome.err) == (0, "")
+    till, camera = local_minute(now - 80000), local_minute(now - 3600)
+    assert outcome.out == (
+        "+--------------+--------+----------+-----+------------------+\n"
+        "| FIXED_IP     | NAME   | HOSTNAME | MAC |        LAST_SEEN |\n"
+        "+--------------+--------+----------+-----+------------------+\n"
+        "| 192.168.5.10 | till   | -        | m2  | " + till + " |\n"
+        "| 192.168.5.30 | camera | -        | m1  | " + camera + " |\n"
+        "+--------------+--------+----------+-----+------------------+\n")
+    finds = device.recorded_finds()
+    assert [(f["db"], f["collection"]) for f in finds[-2:]] == [("ace", "site"), ("ace", "user")]
+    assert finds[-2]["filterJson"] == "{}"
+    prefix = '{"$and": [' + site_in(SHOP_ID) + ', {"last_seen": {"$gte": {"$numberLong": "'
+    assert finds[-1]["filterJson"].startswith(prefix), finds[-1]["filterJson"]
+    cutoff = int(finds[-1]["filterJson"][len(prefix):-len('"}}}]}')])
+    assert now - 86400 <= cutoff <= int(time.time()) - 86400
+
+
+# --- sites and states over the sandbox's own records --------------------------------
+
+
+@pytest.mark.parametrize("args,out", [
+    # The Shop's records name it by text, the Default site's by object id.
+    (["clients", "--site", "Shop", "--columns", "name,fixed_ip,site", "-r", "csv"],
+     "name,fixed_ip,site\n"
+     "Till,192.168.5.10,Shop\n"
+     "Card reader,192.168.5.11,Shop\n"
+     "Shop camera,192.168.5.30,Shop\n"
+     "-,-,Shop\n"),
+    (["devices", "--site", "DEFAULT", "--columns", "name,ip", "-r", "csv"],
+     "name,ip\n"
+     "Dream Machine,192.168.1.1\n"
+     "Switch office,192.168.1.5\n"
+     "Switch garage,192.168.1.6\n"
+     "AP garden,192.168.1.7\n"
+     "AP living room,192.168.1.21\n"
+     "AP upstairs,192.168.1.110\n"
+     "-,192.168.1.250\n"),
+    (["devices", "--site", "k7t2qx9m", "--columns", "name,state,site", "-r", "jsonl"],
+     '{"name":"AP shop","state":1,"site":"Shop"}\n'),
+    (["devices", "--columns", "name,ip,state,site"],
+     "+----------------+---------------+------------------+---------+\n"
+     "| NAME           | IP            | STATE            | SITE    |\n"
+     "+----------------+---------------+------------------+---------+\n"
+     "| Dream Machine  | 192.168.1.1   | connected        | Default |\n"
+     "| Switch office  | 192.168.1.5   | connected        | Default |\n"
+     "| Switch garage  | 192.168.1.6   | connected        | Default |\n"
+     "| AP garden      | 192.168.1.7   | connected        | Default |\n"
+     "| AP living room | 192.168.1.21  | connected        | Default |\n"
+     "| AP upstairs    | 192.168.1.110 | disconnected     | Default |\n"
+     "| -              | 192.168.1.250 | pending adoption | Default |\n"
+     "| AP shop        | 192.168.5.2   | connected        | Shop    |\n"
+     "+----------------+---------------+------------------+---------+\n"),
+    (["devices", "--columns", "name,state", "--raw", "-r", "md", "--site", "shop"],
+     "| name | state |\n"
+     "| --- | ---:|\n"
+     "| AP shop | 1 |\n"),
+])
+def test_sites_and_states_of_the_sandbox(device, workdir, args, out):
+    outcome = lanscry(workdir, *args)
+    assert (outcome.status, outcome.out, outcome.err) == (0, out, "")
+
+
+def test_site_filter_as_the_device_gets_it(device, workdir):
+    outcome = lanscry(workdir, "clients", "--fixed", "--site", "shop", "-r", "csv")
+    assert (outcome.status, outcome.err) == (0, "")
+    assert outcome.out == ("fixed_ip,name,hostname,mac\n"
+                           "192.168.5.10,Till,till-1,54:7f:ee:10:05:10\n"
+                           "192.168.5.11,Card reader,reader,00:0b:4f:10:05:11\n"
+                           "192.168.5.30,Shop camera,cam-shop,bc:ad:28:10:05:30\n")
+    finds = device.recorded_finds()
+    assert [(f["collection"], f["filterJson"]) for f in finds[-2:]] == [
+        ("site", "{}"),
+        ("user", '{"$and": [{"$and": [{"use_fixedip": {"$exists": true}}, '
+                 '{"use_fixedip": {"$eq": true}}]}, ' + site_in(SHOP_ID) + ']}')]
+    assert list(finds[-2]["command"]["projection"].items()) == [("_id", 1), ("name", 1),
+                                                                 ("desc", 1)]
+
+
+def test_unknown_site_lists_the_sites_and_writes_nothing(device, workdir):
+    (workdir / "kept.txt").write_text("as it was\n")
+    for args in [["clients", "--site", "office"],
+                 ["devices", "--site", "office", "-o", "new.txt"],
+                 ["devices", "--site", "office", "-o", "kept.txt"]]:
+        outcome = lanscry(workdir, *args)
+        assert (outcome.status, outcome.out, outcome.err) == (
+            1, "", 'Error: unknown site "office": the sites are Default (default), '
+                   'Shop (k7t2qx9m)\n'), args
+        # The look-up alone: the records were never asked for.
+        assert device.recorded_finds()[-1]["collection"] == "site"
+    assert sorted(p.name for p in workdir.iterdir()) == ["kept.txt"]
+    assert (workdir / "kept.txt").read_text() == "as it was\n"
 
 
 # --- the flags on the device's query engine ----------------------------------------

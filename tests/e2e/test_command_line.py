@@ -77,7 +77,7 @@ Flags:
                                A list starting with + adds to fixed_ip,name,hostname,mac.
                                Common fields: first_seen, last_seen, oui, is_wired, is_guest,
                                note, noted, blocked, use_fixedip, network_id, assoc_time,
-                               latest_assoc_time
+                               latest_assoc_time, site
   -d, --dynamic                Only show clients without fixed ip
   -f, --fixed                  Only show clients with fixed ip
   -h, --help                   help for clients
@@ -85,6 +85,7 @@ Flags:
       --raw                    Show times and durations as the stored numbers
   -r, --render string          Output rendering mode (default "table")
       --seen-within duration   Only clients last seen within this time (90s, 15m, 1h, 7d, 2w)
+      --site string            Only clients of this site (its name as shown, or its short name)
   -s, --style string           Table style (default "default")
 
 """ + GLOBAL_FLAGS
@@ -99,12 +100,13 @@ Flags:
       --columns strings        Columns to show, comma-separated: field names or dotted paths.
                                A list starting with + adds to fixed_ip,name,hostname,mac.
                                Common fields: ip, model, type, version, state, uptime,
-                               last_seen, adopted, serial
+                               last_seen, adopted, serial, site
   -h, --help                   help for devices
   -o, --output string          Write to file instead of stdout
-      --raw                    Show times and durations as the stored numbers
+      --raw                    Show times, durations and states as the stored numbers
   -r, --render string          Output rendering mode (default "table")
       --seen-within duration   Only devices last seen within this time (90s, 15m, 1h, 7d, 2w)
+      --site string            Only devices of this site (its name as shown, or its short name)
   -s, --style string           Table style (default "default")
 
 """ + GLOBAL_FLAGS
@@ -211,7 +213,7 @@ def test_help_command_shows_root_help_without_version_flag(lanscry):
 @pytest.mark.parametrize("args", [["clients", "--help"], ["clients", "-h"], ["help", "clients"],
                                   ["clients", "--render", "csv", "-s", "bold", "--help"],
                                   ["clients", "--seen-within", "1h", "--columns", "oui", "--raw",
-                                   "--help"]])
+                                   "--site", "shop", "--help"]])
 def test_clients_help(lanscry, args):
     outcome = lanscry(*args)
     assert (outcome.status, outcome.out, outcome.err) == (0, CLIENTS_HELP, "")

@@ -72,6 +72,7 @@ def test_all_flags_inherited_first_and_given_ones_left_out(lanscry):
         ("--render", "Output rendering mode"),
         ("-r", "Output rendering mode"),
         ("--seen-within", "Only clients last seen within this time (90s, 15m, 1h, 7d, 2w)"),
+        ("--site", "Only clients of this site (its name as shown, or its short name)"),
         ("--style", "Table style"),
         ("-s", "Table style"),
     ]) + ":4\n"
@@ -86,6 +87,17 @@ def test_flag_value_offers_files(lanscry):
     outcome = lanscry("__complete", "dump", "-o", "")
     assert outcome.out == ":0\n"
 
+
+# Sites come from the device, through a kept connection only (test_keep.py):
+# with none, nothing is offered, and a site is never a file.
+@pytest.mark.parametrize("words", [["clients", "--site", ""], ["devices", "-r", "csv", "--site=S"]])
+def test_site_offers_nothing_without_a_kept_connection(lanscry, words):
+    outcome = lanscry("__complete", *words)
+    assert (outcome.status, outcome.out, outcome.err) == (
+        0, ":4\n", ended("ShellCompDirectiveNoFileComp"))
+
+
+SITE_MEANING = "the name of its site as the controller shows it (looked up from site_id)"
 
 CLIENT_FIELDS = [
     ("fixed_ip", "the IP address reserved for it, in use while use_fixedip is true"),
@@ -104,6 +116,7 @@ CLIENT_FIELDS = [
     ("network_id", "the _id of its network in the collection networkconf"),
     ("assoc_time", "when its current wireless association began"),
     ("latest_assoc_time", "when it last associated with an access point"),
+    ("site", SITE_MEANING),
 ]
 
 
@@ -124,9 +137,9 @@ CLIENT_FIELDS = [
      [("name," + n, d) for n, d in CLIENT_FIELDS if n != "name"]),
     (["devices", "-r", "csv", "--columns", "+u"],
      [("+uptime", "how long it has been running")]),
-    (["devices", "--columns", "s"], [("state", "its state as the controller numbers it "
-                                               "(1 connected, 0 disconnected)"),
-                                     ("serial", "its serial number")]),
+    (["devices", "--columns", "s"], [("state", "its state, such as connected or pending adoption"),
+                                     ("serial", "its serial number"),
+                                     ("site", SITE_MEANING)]),
 ])
 def test_columns_complete_field_names(lanscry, words, offered):
     outcome = lanscry("__complete", *words)
@@ -341,7 +354,7 @@ TABLE_OPTIONS = [
 ]
 
 
-def listing_options(records, fields, more=()):
+def listing_options(records, fields, raw, more=()):
     """The options of clients or devices, in name order: --columns (its
     help's lines joined by blanks), the command's own, and the table's."""
     columns = ("Columns to show, comma-separated: field names or dotted paths. "
@@ -349,11 +362,14 @@ def listing_options(records, fields, more=()):
                "Common fields: " + fields)
     return [fig_option(["--columns"], columns, arg=("columns", ""))] + list(more) + [
         TABLE_OPTIONS[0],
-        fig_option(["--raw"], "Show times and durations as the stored numbers"),
+        fig_option(["--raw"], "Show " + raw + " as the stored numbers"),
         TABLE_OPTIONS[1],
         fig_option(["--seen-within"],
                    "Only " + records + " last seen within this time (90s, 15m, 1h, 7d, 2w)",
                    arg=("seen-within", "")),
+        fig_option(["--site"],
+                   "Only " + records + " of this site (its name as shown, or its short name)",
+                   arg=("site", "")),
         TABLE_OPTIONS[2],
     ]
 
@@ -370,7 +386,8 @@ def fig_commands(with_options, include_hidden):
         fig_command("clients", "Display client devices", opts(listing_options(
             "clients",
             "first_seen, last_seen, oui, is_wired, is_guest, note, noted, blocked, "
-            "use_fixedip, network_id, assoc_time, latest_assoc_time", [
+            "use_fixedip, network_id, assoc_time, latest_assoc_time, site",
+            "times and durations", [
                 fig_option(["--dynamic", "-d"], "Only show clients without fixed ip"),
                 fig_option(["--fixed", "-f"], "Only show clients with fixed ip"),
             ]))),
@@ -380,7 +397,8 @@ def fig_commands(with_options, include_hidden):
             fig_option(["--for"], "How long to keep it after its last use (0: until disconnect)",
                        arg=("for", "10m"))])),
         fig_command("devices", "Display UniFi devices", opts(listing_options(
-            "devices", "ip, model, type, version, state, uptime, last_seen, adopted, serial"))),
+            "devices", "ip, model, type, version, state, uptime, last_seen, adopted, serial, site",
+            "times, durations and states"))),
         fig_command("disconnect", "End the kept connection", opts([
             fig_option(["--all"], "End every kept connection")])),
     ]
@@ -949,6 +967,12 @@ When each client was first and last seen, as CSV:
 lanscry clients --columns name,mac,first_seen,last_seen --render csv
 ```
 
+The clients of the site Shop seen in the last day:
+
+```
+lanscry clients --site shop --seen-within 1d --columns +last_seen
+```
+
 ### Options
 
 ```
@@ -956,7 +980,7 @@ lanscry clients --columns name,mac,first_seen,last_seen --render csv
                                A list starting with + adds to fixed_ip,name,hostname,mac.
                                Common fields: first_seen, last_seen, oui, is_wired, is_guest,
                                note, noted, blocked, use_fixedip, network_id, assoc_time,
-                               latest_assoc_time
+                               latest_assoc_time, site
   -d, --dynamic                Only show clients without fixed ip
   -f, --fixed                  Only show clients with fixed ip
   -h, --help                   help for clients
@@ -964,6 +988,7 @@ lanscry clients --columns name,mac,first_seen,last_seen --render csv
       --raw                    Show times and durations as the stored numbers
   -r, --render string          Output rendering mode (default "table")
       --seen-within duration   Only clients last seen within this time (90s, 15m, 1h, 7d, 2w)
+      --site string            Only clients of this site (its name as shown, or its short name)
   -s, --style string           Table style (default "default")
 ```
 
@@ -985,6 +1010,7 @@ lanscry clients --columns name,mac,first_seen,last_seen --render csv
 * `network_id`: the _id of its network in the collection networkconf
 * `assoc_time`: when its current wireless association began (a time)
 * `latest_assoc_time`: when it last associated with an access point (a time)
+* `site`: the name of its site as the controller shows it (looked up from site_id)
 
 """ + TABLE_VALUES + INHERITED + """\
 ### Columns
@@ -994,7 +1020,8 @@ dotted paths into nested documents. A list that starts with + adds to
 the four defaults: --columns +last_seen,oui. Given again, --columns
 replaces the list, unless the new list starts with +. The fields listed
 under --columns are those the controller commonly keeps; any other can
-be named too. The device sends only the fields shown and fixed_ip.
+be named too. The device sends only the fields shown (site_id for the
+column site) and fixed_ip.
 
 ### Times
 
@@ -1023,6 +1050,35 @@ It goes with --fixed and --dynamic: a client must pass both.
 Now is this machine's clock, while the device writes last_seen by its
 own: when the two differ, the answer is off by as much, and a device
 whose clock is far off gives a wrong one.
+
+### Sites
+
+A controller can hold several sites, and clients lists the clients of
+every site together. --site NAME keeps those of one site: NAME is the
+name the controller shows for the site (desc in the collection site of
+ace) or its short name (name, such as default), without regard to case.
+The device does the filtering, after one look-up of the sites: each
+record names its site by site_id. --site goes with every other flag: a
+client must pass them all.
+
+A NAME that is no site's is an error that lists the sites there are,
+each as the name shown and its short name in brackets:
+
+```
+Error: unknown site "office": the sites are Default (default),
+Shop (x1y2z3)
+```
+
+A NAME that several sites answer to is an error that names them. Either
+way the exit status is 1 and nothing is written: an --output file is
+left as it was.
+
+The column site (--columns +site) shows, for each record, the name the
+controller shows for its site (the short name when it has none), and -
+when site_id names no site.
+
+With a kept connection (lanscry-connect(1)), TAB after --site offers
+the names of the sites.
 
 ### SEE ALSO
 
@@ -1079,18 +1135,25 @@ its address:
 lanscry devices --seen-within 10m --columns name,ip,config_network.type
 ```
 
+Every device with its site and state:
+
+```
+lanscry devices --columns name,ip,site,state
+```
+
 ### Options
 
 ```
       --columns strings        Columns to show, comma-separated: field names or dotted paths.
                                A list starting with + adds to fixed_ip,name,hostname,mac.
                                Common fields: ip, model, type, version, state, uptime,
-                               last_seen, adopted, serial
+                               last_seen, adopted, serial, site
   -h, --help                   help for devices
   -o, --output string          Write to file instead of stdout
-      --raw                    Show times and durations as the stored numbers
+      --raw                    Show times, durations and states as the stored numbers
   -r, --render string          Output rendering mode (default "table")
       --seen-within duration   Only devices last seen within this time (90s, 15m, 1h, 7d, 2w)
+      --site string            Only devices of this site (its name as shown, or its short name)
   -s, --style string           Table style (default "default")
 ```
 
@@ -1104,11 +1167,12 @@ lanscry devices --seen-within 10m --columns name,ip,config_network.type
 * `model`: its model code, such as U6LR or USW24P
 * `type`: its kind: uap (access point), usw (switch), ugw or udm (gateway)
 * `version`: its firmware version
-* `state`: its state as the controller numbers it (1 connected, 0 disconnected)
+* `state`: its state, such as connected or pending adoption (a number, shown in words: see States)
 * `uptime`: how long it has been running (a duration)
 * `last_seen`: when the controller last heard from it (a time)
 * `adopted`: true once the controller has adopted it
 * `serial`: its serial number
+* `site`: the name of its site as the controller shows it (looked up from site_id)
 
 """ + TABLE_VALUES + INHERITED + """\
 ### Columns
@@ -1119,7 +1183,7 @@ starts with + adds to the four defaults: --columns +model,uptime. Given
 again, --columns replaces the list, unless the new list starts with +.
 The fields listed under --columns are those the controller commonly
 keeps; any other can be named too. The device sends only the fields
-shown and ip.
+shown (site_id for the column site) and ip.
 
 ### Times and durations
 
@@ -1131,7 +1195,27 @@ writes last_seen in ISO 8601 with the offset from UTC,
 2026-12-17T21:04:05+01:00, which spreadsheets read, and uptime in
 seconds. JSON and JSON Lines keep the stored numbers, and --raw keeps
 them in every form. A value that is not a whole number of seconds shows
-as stored, and so does every other field.
+as stored, and so does every other field but state (see States).
+
+### States
+
+In the tables for people (--render table, html and md) and in CSV, a
+device's state shows in words, as the controller's own pages name it.
+JSON and JSON Lines keep the stored number, and --raw keeps it in every
+form. The numbers below are those public descriptions of the
+controller's data agree on; any other number shows as state N (they
+differ from 9 on), a value that is no number as stored, and a missing
+one as -.
+
+* `0`: disconnected
+* `1`: connected
+* `2`: pending adoption
+* `3`: firmware mismatch
+* `4`: upgrading
+* `5`: provisioning
+* `6`: heartbeat missed
+* `7`: adopting
+* `8`: deleting
 
 ### Seen within
 
@@ -1147,6 +1231,35 @@ before any connection.
 Now is this machine's clock, while the device writes last_seen by its
 own: when the two differ, the answer is off by as much, and a device
 whose clock is far off gives a wrong one.
+
+### Sites
+
+A controller can hold several sites, and devices lists the devices of
+every site together. --site NAME keeps those of one site: NAME is the
+name the controller shows for the site (desc in the collection site of
+ace) or its short name (name, such as default), without regard to case.
+The device does the filtering, after one look-up of the sites: each
+record names its site by site_id. --site goes with every other flag: a
+device must pass them all.
+
+A NAME that is no site's is an error that lists the sites there are,
+each as the name shown and its short name in brackets:
+
+```
+Error: unknown site "office": the sites are Default (default),
+Shop (x1y2z3)
+```
+
+A NAME that several sites answer to is an error that names them. Either
+way the exit status is 1 and nothing is written: an --output file is
+left as it was.
+
+The column site (--columns +site) shows, for each record, the name the
+controller shows for its site (the short name when it has none), and -
+when site_id names no site.
+
+With a kept connection (lanscry-connect(1)), TAB after --site offers
+the names of the sites.
 
 ### SEE ALSO
 

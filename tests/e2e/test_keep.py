@@ -531,6 +531,32 @@ def test_dump_completes_names_only_through_a_kept_connection(device, kept):
     assert logins() == before + 1
 
 
+def test_site_completes_only_through_a_kept_connection(device, kept):
+    before = logins()
+    # Nothing without one, not even files: a site is never a file.
+    outcome = kept.run("__complete", "clients", "--site", "")
+    assert (outcome.status, outcome.out) == (0, ":4\n")
+    assert logins() == before
+    assert kept.run("connect").status == 0
+    # Each site by the name its pages show, described by its short name.
+    outcome = kept.run("__complete", "clients", "--site", "")
+    assert (outcome.status, outcome.out) == (0, "Default\tdefault\nShop\tk7t2qx9m\n:4\n")
+    assert kept.run("__complete", "devices", "--site", "S").out == "Shop\tk7t2qx9m\n:4\n"
+    # Matched as typed, as the shells match: the short name where that is
+    # what the word begins.
+    assert kept.run("__complete", "devices", "--site", "d").out == "default\tDefault\n:4\n"
+    assert kept.run("__complete", "clients", "-r", "csv", "--site=k").out == (
+        "k7t2qx9m\tShop\n:4\n")
+    assert kept.run("__complete", "clients", "--site", "x").out == ":4\n"
+    # A name a shell would split or read is offered by the short name.
+    device.load_fixture("ace", "site", '[{"_id": {"$oid": "5f1e2d3c4b5a697887766550"}, '
+                                       '"name": "default", "desc": "Main office"}, '
+                                       '{"_id": "lab", "name": "lab", "desc": "Lab $HOME"}]')
+    outcome = kept.run("__complete", "clients", "--site", "")
+    assert outcome.out == "default\tMain office\nlab\tLab $HOME\n:4\n"
+    assert logins() == before + 1
+
+
 def test_completion_gives_up_on_a_keeper_that_does_not_answer(device, kept):
     # A socket where a keeper would be, that takes connections and says
     # nothing: a keeper that is stuck.
@@ -546,8 +572,10 @@ def test_completion_gives_up_on_a_keeper_that_does_not_answer(device, kept):
         started = time.monotonic()
         outcome = kept.run("__complete", "dump", "")
         took = time.monotonic() - started
+        site = kept.run("__complete", "clients", "--site", "")
     assert (outcome.status, outcome.out) == (0, ":0\n")
     assert took < 10, took
+    assert (site.status, site.out) == (0, ":4\n")
 
 
 # --- round trips ------------------------------------------------------------------

@@ -32,9 +32,9 @@ LIST_STYLES = ["default", "circle", "flower", "square", "star", "triangle", "bol
 EJSON_VALUES = ["canonical", "relaxed"]
 CLIENT_FIELDS = ["fixed_ip", "name", "hostname", "mac", "first_seen", "last_seen", "oui",
                  "is_wired", "is_guest", "note", "noted", "blocked", "use_fixedip", "network_id",
-                 "assoc_time", "latest_assoc_time"]
+                 "assoc_time", "latest_assoc_time", "site"]
 DEVICE_FIELDS = ["fixed_ip", "name", "hostname", "mac", "ip", "model", "type", "version", "state",
-                 "uptime", "last_seen", "adopted", "serial"]
+                 "uptime", "last_seen", "adopted", "serial", "site"]
 
 
 @pytest.fixture(autouse=True)
@@ -203,15 +203,35 @@ def test_dump_explains_its_queries_and_output():
         assert flag in output
 
 
-@pytest.mark.parametrize("page,times", [("lanscry-clients", "TIMES"),
-                                        ("lanscry-devices", "TIMES AND DURATIONS")])
-def test_listings_explain_columns_times_and_seen_within(page, times):
+@pytest.mark.parametrize("page,times,states", [("lanscry-clients", "TIMES", []),
+                                               ("lanscry-devices", "TIMES AND DURATIONS",
+                                                ["STATES"])])
+def test_listings_explain_columns_times_and_seen_within(page, times, states):
     lines = rendered(page)
     assert headings(lines) == ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS",
                                "OPTIONS INHERITED FROM PARENT COMMANDS", "COLUMNS", times,
-                               "SEEN WITHIN", "EXAMPLES", "SEE ALSO"]
+                               *states, "SEEN WITHIN", "SITES", "EXAMPLES", "SEE ALSO"]
     seen = " ".join(texts(section(lines, "SEEN WITHIN")))
     for unit in ["s (seconds)", "m (minutes)", "h (hours)", "d (days)", "w (weeks)", "1h30m",
                  "this machine's clock"]:
         assert unit in seen
     assert "2026-12-17T21:04:05+01:00" in " ".join(texts(section(lines, times)))
+
+
+def test_devices_page_lists_each_state_in_words():
+    lines = section(rendered("lanscry-devices"), "STATES")
+    assert terms(lines, 7) == [str(code) for code in range(9)]
+    assert [" ".join(text.split()) for text, bold in lines if 7 in bold] == [
+        "0 disconnected", "1 connected", "2 pending adoption", "3 firmware mismatch",
+        "4 upgrading", "5 provisioning", "6 heartbeat missed", "7 adopting", "8 deleting"]
+    text = " ".join(texts(lines))
+    assert "state N" in text and "--raw" in text
+
+
+@pytest.mark.parametrize("page", ["lanscry-clients", "lanscry-devices"])
+def test_listings_explain_sites(page):
+    sites = " ".join(" ".join(texts(section(rendered(page), "SITES"))).split())
+    for words in ["--site NAME", "without regard to case", "site_id",
+                  'Error: unknown site "office": the sites are Default (default), Shop (x1y2z3)',
+                  "exit status is 1", "--columns +site", "TAB after --site"]:
+        assert words in sites, words

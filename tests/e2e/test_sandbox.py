@@ -84,14 +84,15 @@ def fixture_docs(db, coll):
 def test_fixture_clients_arrive_through_the_tunnel(tunnel, device):
     expected = [d["mac"] for d in fixture_docs("ace", "user")]
     assert [d["mac"] for d in tunnel.ace.user.find()] == expected
-    assert len(expected) == 30
+    # The Default site's 30 and the Shop's 4.
+    assert len(expected) == 34
 
 
 def test_find_filters_and_records_the_exact_filter(tunnel, device):
     fixed = SON([("$and", [{"use_fixedip": {"$exists": True}}, {"use_fixedip": {"$eq": True}}])])
     names = [d["mac"] for d in tunnel.ace.user.find(fixed)]
     assert names == [d["mac"] for d in fixture_docs("ace", "user") if d.get("use_fixedip") is True]
-    assert 0 < len(names) < 30
+    assert 0 < len(names) < 34
 
     find = device.recorded_finds()[-1]
     assert (find["db"], find["collection"]) == ("ace", "user")

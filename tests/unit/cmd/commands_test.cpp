@@ -662,5 +662,290 @@ TEST_F(ListingTest, SeenWithinMistakesAreCommandLineErrors) {
   }
 }
 
+// --- devices: states in words ------------------------------------------------
+
+// Every code, the numbers past them and beside them, and values that are no
+// number, one device each (ordered by ip as listed).
+TEST_F(ListingTest, DeviceStatesInWords) {
+  const std::vector<db::Document> states = {
+      0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -1, 2.5, 1.0, 1e10, "1", true, nullptr,
+  };
+  std::vector<db::Document> devices;
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    devices.push_back({{"ip", "10.0.0." + std::to_string(i + 1)},
+                       {"name", "d" + std::to_string(i)},
+                       {"state", states[i]}});
+  }
+  devices.push_back({{"ip", "10.0.0.99"}, {"name", "none"}});
+  device_.collections[{"ace", "device"}] = devices;
+  Outcome outcome = Run({"devices", "-r", "csv", "--columns", "name,state"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out,
+            "name,state\n"
+            "d0,disconnected\n"
+            "d1,connected\n"
+            "d2,pending adoption\n"
+            "d3,firmware mismatch\n"
+            "d4,upgrading\n"
+            "d5,provisioning\n"
+            "d6,heartbeat missed\n"
+            "d7,adopting\n"
+            "d8,deleting\n"
+            "d9,state 9\n"
+            "d10,state -1\n"
+            "d11,state 2.5\n"
+            "d12,connected\n"
+            "d13,state 1e+10\n"
+            "d14,1\n"
+            "d15,true\n"
+            "d16,<nil>\n"
+            "none,-\n");
+}
+
+// Words in the tables for people and CSV; the stored number in the JSON
+// forms, with --raw, in dump, and in a client's field of the same name.
+TEST_F(ListingTest, StatesInWordsForPeopleNumbersForScripts) {
+  device_.collections[{"ace", "device"}] = {
+      {{"ip", "10.0.0.1"}, {"name", "gw"}, {"state", 1}},
+      {{"ip", "10.0.0.2"}, {"name", "ap"}, {"state", 9}},
+  };
+  device_.collections[{"ace", "user"}] = {{{"fixed_ip", "10.0.0.3"}, {"state", 1}}};
+  struct Case {
+    std::vector<std::string> args;
+    const char* out;
+  };
+  const Case cases[] = {
+      // Words are text: the column is aligned left.
+      {{"devices", "--columns", "name,state"},
+       "+------+-----------+\n"
+       "| NAME | STATE     |\n"
+       "+------+-----------+\n"
+       "| gw   | connected |\n"
+       "| ap   | state 9   |\n"
+       "+------+-----------+\n"},
+      {{"devices", "--columns", "name,state", "-r", "md"},
+       "| name | state |\n"
+       "| --- | --- |\n"
+       "| gw | connected |\n"
+       "| ap | state 9 |\n"},
+      {{"devices", "--columns", "name,state", "--raw"},
+       "+------+-------+\n"
+       "| NAME | STATE |\n"
+       "+------+-------+\n"
+       "| gw   |     1 |\n"
+       "| ap   |     9 |\n"
+       "+------+-------+\n"},
+      {{"devices", "--columns", "name,state", "-r", "csv", "--raw"}, "name,state\ngw,1\nap,9\n"},
+      {{"devices", "--columns", "name,state", "-r", "jsonl"},
+       "{\"name\":\"gw\",\"state\":1}\n{\"name\":\"ap\",\"state\":9}\n"},
+      {{"devices", "--columns", "state", "-r", "json"},
+       "[\n  {\n    \"state\": 1\n  },\n  {\n    \"state\": 9\n  }\n]\n"},
+      {{"dump", "-t", "-r", "csv", "ace", "device", "state"}, "state\n1\n9\n"},
+      {{"clients", "-r", "csv", "--columns", "state"}, "state\n1\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome outcome = Run(c.args);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, c.out) << c.args.back();
+  }
+}
+
+// --- clients and devices: sites -------------------------------------------------
+
+constexpr char kDefaultId[] = "5f1e2d3c4b5a697887766550";
+constexpr char kShopId[] = "5f1e2d3c4b5a697887766560";
+constexpr char kCafeId[] = "5f1e2d3c4b5a697887766570";
+constexpr char kLabId[] = "5f1e2d3c4b5a697887766580";
+
+// A site of each kind: object ids and a text id, a desc beyond ASCII, one
+// without desc, and records of the site collection no one can name.
+std::vector<db::Document> Sites() {
+  return {
+      {{"_id", {{"$oid", kDefaultId}}}, {"name", "default"}, {"desc", "Default"}},
+      {{"_id", {{"$oid", kShopId}}}, {"name", "k7t2qx9m"}, {"desc", "Shop"}},
+      {{"_id", "wh-1"}, {"name", "w4r3h0u5"}, {"desc", "Warehouse"}},
+      {{"_id", {{"$oid", kCafeId}}}, {"name", "c4f3n0rd"}, {"desc", "Café Nord"}},
+      {{"_id", {{"$oid", kLabId}}}, {"name", "lab"}},
+      {{"_id", 7}, {"name", "numbered"}, {"desc", "Numbered"}},
+      {{"_id", {{"$oid", "5f1e2d3c4b5a697887766590"}}}},
+  };
+}
+
+// The condition that keeps the records of the site with that object id.
+std::string SiteIn(const std::string& id) {
+  return R"({ "site_id" : { "$in" : [ { "$oid" : ")" + id + R"(" }, ")" + id + R"(" ] } })";
+}
+
+constexpr char kSiteLookUp[] =
+    R"({ "projection" : { "_id" : { "$numberInt" : "1" }, )"
+    R"("name" : { "$numberInt" : "1" }, "desc" : { "$numberInt" : "1" } } })";
+
+TEST_F(ListingTest, SiteFiltersOnTheDeviceAfterOneLookUp) {
+  device_.collections[{"ace", "site"}] = Sites();
+  struct Case {
+    std::vector<std::string> args;
+    std::string collection;
+    std::string filter;
+  };
+  const Case cases[] = {
+      // The name shown or the short name, without regard to case.
+      {{"clients", "--site", "SHOP"}, "user", SiteIn(kShopId)},
+      {{"clients", "--site", "k7t2qx9m"}, "user", SiteIn(kShopId)},
+      {{"devices", "--site", "default"}, "device", SiteIn(kDefaultId)},
+      {{"devices", "--site=CAFÉ NORD"}, "device", SiteIn(kCafeId)},
+      {{"clients", "--site", "Lab"}, "user", SiteIn(kLabId)},
+      // A text _id is matched as the text.
+      {{"devices", "--site", "warehouse"}, "device", R"({ "site_id" : "wh-1" })"},
+      // Every switch must pass too.
+      {{"clients", "--fixed", "--site", "shop"},
+       "user",
+       std::string(R"({ "$and" : [ )") + kFixed + ", " + SiteIn(kShopId) + " ] }"},
+  };
+  for (const Case& c : cases) {
+    Outcome outcome = Run(c.args);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    ASSERT_EQ(finds_.size(), 2u) << c.args.back();
+    EXPECT_EQ(finds_[0].database, "ace");
+    EXPECT_EQ(finds_[0].collection, "site");
+    EXPECT_EQ(finds_[0].filter, kAll);
+    EXPECT_EQ(finds_[0].options, kSiteLookUp);
+    EXPECT_EQ(finds_[1].collection, c.collection);
+    EXPECT_EQ(finds_[1].filter, c.filter) << c.args.back();
+  }
+  // With --seen-within: the switch's, the site's, then last_seen.
+  Outcome seen = Run({"clients", "-d", "--seen-within", "1h", "--site", "shop"});
+  EXPECT_EQ(seen.status, 0) << seen.err;
+  ASSERT_EQ(finds_.size(), 2u);
+  const std::string before = std::string(R"({ "$and" : [ )") + kDynamic + ", " + SiteIn(kShopId) +
+                             R"(, { "last_seen" : { "$gte" : { "$numberLong" : ")";
+  EXPECT_TRUE(finds_[1].filter.starts_with(before)) << finds_[1].filter;
+  EXPECT_TRUE(finds_[1].filter.ends_with("\" } } } ] }")) << finds_[1].filter;
+}
+
+TEST_F(ListingTest, SiteThatNamesNoSingleSiteWritesNothing) {
+  char directory[] = "/tmp/lanscry-site-XXXXXX";
+  ASSERT_NE(::mkdtemp(directory), nullptr);
+  const std::string path = std::string(directory) + "/out.txt";
+  struct Case {
+    std::vector<db::Document> sites;
+    std::string name;
+    std::string error;
+  };
+  const std::vector<db::Document> twoShops = {
+      {{"_id", {{"$oid", kShopId}}}, {"name", "k7t2qx9m"}, {"desc", "Shop"}},
+      {{"_id", {{"$oid", kCafeId}}}, {"name", "shop"}, {"desc", "Warehouse"}},
+  };
+  const Case cases[] = {
+      {Sites(), "office",
+       "Error: unknown site \"office\": the sites are Default (default), Shop (k7t2qx9m), "
+       "Warehouse (w4r3h0u5), Café Nord (c4f3n0rd), lab\n"},
+      // A name no site can be given is not one.
+      {Sites(), "Numbered",
+       "Error: unknown site \"Numbered\": the sites are Default (default), Shop (k7t2qx9m), "
+       "Warehouse (w4r3h0u5), Café Nord (c4f3n0rd), lab\n"},
+      {{}, "shop", "Error: unknown site \"shop\": the controller has no sites\n"},
+      {twoShops, "SHOP",
+       "Error: ambiguous site \"SHOP\": it names Shop (k7t2qx9m), Warehouse (shop)\n"},
+  };
+  for (const Case& c : cases) {
+    device_.collections[{"ace", "site"}] = c.sites;
+    device_.collections[{"ace", "user"}] = {{{"fixed_ip", "10.0.0.1"}, {"name", "a"}}};
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"clients", "--site", c.name},
+          std::vector<std::string>{"devices", "--site", c.name, "-o", path}}) {
+      Outcome outcome = Run(args);
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_EQ(outcome.out, "");
+      EXPECT_EQ(outcome.err, c.error);
+      // The look-up, and no find of the records.
+      ASSERT_EQ(finds_.size(), 1u) << c.name;
+      EXPECT_EQ(finds_[0].collection, "site");
+      EXPECT_NE(::access(path.c_str(), F_OK), 0) << c.name;
+    }
+  }
+  // A look-up that fails is the failure, and nothing else is asked.
+  device_.collections[{"ace", "site"}] = Sites();
+  device_.failFindAfter = 0;
+  Outcome failed = Run({"clients", "--site", "shop", "-o", path});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err, "Error: cursor lost\n");
+  EXPECT_EQ(finds_.size(), 1u);
+  EXPECT_NE(::access(path.c_str(), F_OK), 0);
+  ::rmdir(directory);
+}
+
+TEST_F(ListingTest, EmptySiteIsACommandLineError) {
+  device_.collections[{"ace", "site"}] = Sites();
+  Outcome outcome = Run({"devices", "--site="});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "");
+  const std::string line =
+      "Error: invalid argument \"\" for \"--site\" flag: empty site name: give the name the "
+      "controller shows, or its short name\nUsage:\n  lanscry devices [flags]\n";
+  EXPECT_EQ(outcome.err.substr(0, line.size()), line);
+  EXPECT_TRUE(finds_.empty());
+}
+
+// The column site names each record's site by its site_id, in either
+// form; the device is asked for site_id in its place.
+TEST_F(ListingTest, SiteColumnNamesEachRecordsSite) {
+  device_.collections[{"ace", "site"}] = Sites();
+  device_.collections[{"ace", "user"}] = {
+      {{"fixed_ip", "10.0.0.1"}, {"name", "a"}, {"site_id", {{"$oid", kShopId}}}},
+      {{"fixed_ip", "10.0.0.2"}, {"name", "b"}, {"site_id", kShopId}},
+      {{"fixed_ip", "10.0.0.3"}, {"name", "c"}, {"site_id", "wh-1"}},
+      // No desc: its short name.
+      {{"fixed_ip", "10.0.0.4"}, {"name", "d"}, {"site_id", {{"$oid", kLabId}}}},
+      // A site_id that names no site, none, or one of no kind an id has; a
+      // stored field of the column's name is not what it shows.
+      {{"fixed_ip", "10.0.0.5"}, {"name", "e"}, {"site_id", "nowhere"}},
+      {{"fixed_ip", "10.0.0.6"}, {"name", "f"}},
+      {{"fixed_ip", "10.0.0.7"}, {"name", "g"}, {"site_id", 7}, {"site", "stored"}},
+      {{"fixed_ip", "10.0.0.8"},
+       {"name", "h"},
+       {"site_id", {{"$oid", kCafeId}}},
+       {"config", {{"net", "lan"}}}},
+  };
+  struct Case {
+    std::vector<std::string> flags;
+    const char* out;
+  };
+  const Case cases[] = {
+      {{"-r", "csv"},
+       "name,site\na,Shop\nb,Shop\nc,Warehouse\nd,lab\ne,-\nf,-\ng,-\nh,Café Nord\n"},
+      {{"-r", "jsonl"},
+       "{\"name\":\"a\",\"site\":\"Shop\"}\n{\"name\":\"b\",\"site\":\"Shop\"}\n"
+       "{\"name\":\"c\",\"site\":\"Warehouse\"}\n{\"name\":\"d\",\"site\":\"lab\"}\n"
+       "{\"name\":\"e\",\"site\":null}\n{\"name\":\"f\",\"site\":null}\n"
+       "{\"name\":\"g\",\"site\":null}\n{\"name\":\"h\",\"site\":\"Café Nord\"}\n"},
+      // --raw is about times, durations and states: a site is still named.
+      {{"-r", "csv", "--raw", "--site", "CAFÉ NORD"},
+       "name,site\na,Shop\nb,Shop\nc,Warehouse\nd,lab\ne,-\nf,-\ng,-\nh,Café Nord\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"clients", "--columns", "name,site"};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    Outcome outcome = Run(args);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, c.out) << c.flags.back();
+    // One look-up, for the column and --site alike.
+    ASSERT_EQ(finds_.size(), 2u);
+    EXPECT_EQ(finds_[0].collection, "site");
+    EXPECT_EQ(finds_[1].options,
+              R"({ "projection" : { "name" : { "$numberInt" : "1" }, )"
+              R"("site_id" : { "$numberInt" : "1" }, "fixed_ip" : { "$numberInt" : "1" }, )"
+              R"("_id" : { "$numberInt" : "0" } } })");
+  }
+  // Beside a dotted path, whose row is made of the values at the paths.
+  Outcome paths =
+      Run({"clients", "-r", "csv", "--columns", "config.net,site", "--site", "café nord"});
+  EXPECT_EQ(paths.out,
+            "config.net,site\n-,Shop\n-,Shop\n-,Warehouse\n-,lab\n-,-\n-,-\n-,-\nlan,Café Nord\n");
+  // No site column and no --site: no look-up.
+  EXPECT_EQ(Run({"clients", "--columns", "name,site_id"}).status, 0);
+  ASSERT_EQ(finds_.size(), 1u);
+  EXPECT_EQ(finds_[0].collection, "user");
+}
+
 }  // namespace
 }  // namespace cmd
