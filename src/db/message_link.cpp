@@ -20,8 +20,6 @@
 namespace db {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // What a read asks the system for at most: large enough that a batch of
 // half a megabyte takes a few calls, small enough that a message that
 // claims much and sends little costs little.

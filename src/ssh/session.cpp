@@ -167,16 +167,16 @@ std::optional<DialFailure> Session::Handshake(const Endpoint& server,
   // A server that finds nothing in common may close (or reset) the
   // connection before the library has read what it offered: asked once
   // more, the offer says whether that was why.
+  // The probe is a connection of its own: the session, and its error text,
+  // stay as they are.
   if (!ranOut) {
-    const std::string said = libsshText;
     if (std::optional<ServerOffer> offer =
             ProbeServerOffer(server, std::chrono::steady_clock::now() + kConnectTimeout)) {
       if (std::optional<DialFailure> unmatched =
-              UnmatchedOffer(server.String(), said, *offer, algorithms)) {
+              UnmatchedOffer(server.String(), libsshText, *offer, algorithms)) {
         return unmatched;
       }
     }
-    return HandshakeFailure(server.String(), said, ranOut);
   }
   return HandshakeFailure(server.String(), libsshText, ranOut);
 }
