@@ -10,12 +10,13 @@
 #include <memory>
 
 #include "ssh/dial_tcp.h"
+#include "ssh/library.h"
 #include "ssh/wait_for_server.h"
 
 namespace ssh {
 namespace {
 
-using KeyHandle = std::unique_ptr<ssh_key_struct, decltype(&ssh_key_free)>;
+using KeyHandle = std::unique_ptr<ssh_key_struct, decltype(LibsshFunctions::ssh_key_free)>;
 
 // Every server asks for the password again after a wrong one; answering the
 // same text again would only lock the account sooner.
@@ -90,7 +91,7 @@ class Login {
     // Only an answer (refused, or taken as one step of several) lets the
     // login go on: SSH_AUTH_AGAIN means that none came within the time limit.
     while (rc == SSH_AUTH_DENIED || rc == SSH_AUTH_PARTIAL) {
-      offered = ssh_userauth_list(session_, nullptr);
+      offered = Libssh().ssh_userauth_list(session_, nullptr);
       std::optional<Method> next = NextMethod(offered);
       if (!next) break;
       rc = Attempt(*next);
@@ -128,7 +129,7 @@ class Login {
   // Asks the server which methods it takes, without offering anything.
   int Probe() {
     tried_.emplace_back("none");
-    return Awaited([&] { return ssh_userauth_none(session_, nullptr); });
+    return Awaited([&] { return Libssh().ssh_userauth_none(session_, nullptr); });
   }
 
   // The password as the very first request saves the probe's round trip on
@@ -138,7 +139,7 @@ class Login {
   int FirstRequestWithPassword() {
     int rc = Attempt(Method::kPassword);
     if (rc == SSH_AUTH_DENIED &&
-        !(ssh_userauth_list(session_, nullptr) & SSH_AUTH_METHOD_PASSWORD)) {
+        !(Libssh().ssh_userauth_list(session_, nullptr) & SSH_AUTH_METHOD_PASSWORD)) {
       tried_.assign({"none"});
       passwordTried_ = false;
     }
@@ -190,7 +191,7 @@ class Login {
     std::optional<std::chrono::seconds> ranOut;
     if (rc == SSH_AUTH_AGAIN) ranOut = kConnectTimeout;
     AuthOutcome outcome;
-    outcome.failure = InterruptedLogin(login_, tried_, ssh_get_error(session_), ranOut);
+    outcome.failure = InterruptedLogin(login_, tried_, Libssh().ssh_get_error(session_), ranOut);
     outcome.typedPassword = typed_;
     return outcome;
   }
@@ -208,9 +209,9 @@ class Login {
   }
 
   int TryAgent() {
-    int rc = Awaited([&] { return ssh_userauth_agent(session_, nullptr); });
+    int rc = Awaited([&] { return Libssh().ssh_userauth_agent(session_, nullptr); });
     // An agent that cannot be reached is no reason to give up the login.
-    if (rc == SSH_AUTH_ERROR && ssh_is_connected(session_)) rc = SSH_AUTH_DENIED;
+    if (rc == SSH_AUTH_ERROR && Libssh().ssh_is_connected(session_)) rc = SSH_AUTH_DENIED;
     return rc;
   }
 
@@ -218,28 +219,30 @@ class Login {
   // key the server would take.
   int TryKeyFile(const std::string& file) {
     ssh_key raw = nullptr;
-    if (ssh_pki_import_pubkey_file((file + ".pub").c_str(), &raw) == SSH_OK) {
-      KeyHandle publicKey(raw, ssh_key_free);
-      int rc =
-          Awaited([&] { return ssh_userauth_try_publickey(session_, nullptr, publicKey.get()); });
+    if (Libssh().ssh_pki_import_pubkey_file((file + ".pub").c_str(), &raw) == SSH_OK) {
+      KeyHandle publicKey(raw, Libssh().ssh_key_free);
+      int rc = Awaited(
+          [&] { return Libssh().ssh_userauth_try_publickey(session_, nullptr, publicKey.get()); });
       if (rc != SSH_AUTH_SUCCESS) return rc;
     }
     PassphraseRequest request{prompter_, &file};
     raw = nullptr;
-    if (ssh_pki_import_privkey_file(file.c_str(), nullptr, AskPassphrase, &request, &raw) !=
-        SSH_OK) {
+    if (Libssh().ssh_pki_import_privkey_file(file.c_str(), nullptr, AskPassphrase, &request,
+                                             &raw) != SSH_OK) {
       if (request.nobodyToAsk) lockedKeys_.push_back(file);
       return SSH_AUTH_DENIED;  // unreadable, or encrypted with nobody to ask
     }
-    KeyHandle privateKey(raw, ssh_key_free);
-    return Awaited([&] { return ssh_userauth_publickey(session_, nullptr, privateKey.get()); });
+    KeyHandle privateKey(raw, Libssh().ssh_key_free);
+    return Awaited(
+        [&] { return Libssh().ssh_userauth_publickey(session_, nullptr, privateKey.get()); });
   }
 
   int TryPassword() {
     passwordMethodUsed_ = true;
     passwordTried_ = true;
     const std::string& password = Password();
-    return Awaited([&] { return ssh_userauth_password(session_, nullptr, password.c_str()); });
+    return Awaited(
+        [&] { return Libssh().ssh_userauth_password(session_, nullptr, password.c_str()); });
   }
 
   // Answers every hidden question with the password, once; questions shown
@@ -247,24 +250,25 @@ class Login {
   int TryKeyboardInteractive() {
     interactiveMethodUsed_ = true;
     bool answered = false;
-    int rc = Awaited([&] { return ssh_userauth_kbdint(session_, nullptr, nullptr); });
+    int rc = Awaited([&] { return Libssh().ssh_userauth_kbdint(session_, nullptr, nullptr); });
     for (int round = 0; rc == SSH_AUTH_INFO && round < kMaxInteractiveRounds; ++round) {
-      int count = ssh_userauth_kbdint_getnprompts(session_);
+      int count = Libssh().ssh_userauth_kbdint_getnprompts(session_);
       for (int i = 0; i < count; ++i) {
         char echo = 0;
-        ssh_userauth_kbdint_getprompt(session_, static_cast<unsigned>(i), &echo);
+        Libssh().ssh_userauth_kbdint_getprompt(session_, static_cast<unsigned>(i), &echo);
         std::string answer;
         if (!echo) {
           if (answered) return SSH_AUTH_DENIED;  // asked again: the password was wrong
           answer = Password();
           passwordTried_ = true;
         }
-        if (ssh_userauth_kbdint_setanswer(session_, static_cast<unsigned>(i), answer.c_str()) < 0) {
+        if (Libssh().ssh_userauth_kbdint_setanswer(session_, static_cast<unsigned>(i),
+                                                   answer.c_str()) < 0) {
           return SSH_AUTH_ERROR;
         }
       }
       answered = answered || passwordTried_;
-      rc = Awaited([&] { return ssh_userauth_kbdint(session_, nullptr, nullptr); });
+      rc = Awaited([&] { return Libssh().ssh_userauth_kbdint(session_, nullptr, nullptr); });
     }
     return rc == SSH_AUTH_INFO ? SSH_AUTH_DENIED : rc;
   }

@@ -1,13 +1,13 @@
 #include "ssh/config_tokens.h"
 
 #include <netdb.h>
-#include <openssl/evp.h>
 #include <strings.h>
 #include <sys/socket.h>
 
 #include <memory>
 
 #include "ssh/ascii_lower.h"
+#include "ssh/library.h"
 
 namespace ssh {
 namespace {
@@ -158,9 +158,13 @@ std::string ConnectionHash(std::string_view localHost, std::string_view host, st
                            std::string_view user) {
   std::string input =
       std::string(localHost) + std::string(host) + std::string(port) + std::string(user);
+  const LibcryptoFunctions* crypto = Libcrypto();
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
-  if (EVP_Digest(input.data(), input.size(), digest, &size, EVP_sha1(), nullptr) != 1) return "";
+  if (crypto == nullptr || crypto->EVP_Digest(input.data(), input.size(), digest, &size,
+                                              crypto->EVP_sha1(), nullptr) != 1) {
+    return "";
+  }
   return Hex(digest, size);
 }
 

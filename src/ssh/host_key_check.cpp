@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ssh/known_hosts.h"
+#include "ssh/library.h"
 
 namespace ssh {
 namespace {
@@ -15,7 +16,7 @@ struct PresentedKey {
   std::string fingerprint;  // "SHA256:..."
 };
 
-using KeyHandle = std::unique_ptr<ssh_key_struct, decltype(&ssh_key_free)>;
+using KeyHandle = std::unique_ptr<ssh_key_struct, decltype(LibsshFunctions::ssh_key_free)>;
 
 struct TypeNames {
   const char* display;
@@ -39,29 +40,30 @@ TypeNames NamesOf(enum ssh_keytypes_e type) {
 
 std::optional<PresentedKey> Presented(ssh_session session) {
   ssh_key raw = nullptr;
-  if (ssh_get_server_publickey(session, &raw) != SSH_OK) return std::nullopt;
-  KeyHandle key(raw, ssh_key_free);
+  if (Libssh().ssh_get_server_publickey(session, &raw) != SSH_OK) return std::nullopt;
+  KeyHandle key(raw, Libssh().ssh_key_free);
   char* base64 = nullptr;
-  if (ssh_pki_export_pubkey_base64(key.get(), &base64) != SSH_OK) return std::nullopt;
+  if (Libssh().ssh_pki_export_pubkey_base64(key.get(), &base64) != SSH_OK) return std::nullopt;
   PresentedKey presented;
   presented.key.base64 = base64;
-  ssh_string_free_char(base64);
-  enum ssh_keytypes_e type = ssh_key_type(key.get());
-  const char* typeName = ssh_key_type_to_char(type);
+  Libssh().ssh_string_free_char(base64);
+  enum ssh_keytypes_e type = Libssh().ssh_key_type(key.get());
+  const char* typeName = Libssh().ssh_key_type_to_char(type);
   presented.key.type = typeName != nullptr ? typeName : "";
   TypeNames names = NamesOf(type);
   presented.displayType = names.display;
   presented.shortType = names.shortName;
   unsigned char* hash = nullptr;
   size_t length = 0;
-  if (ssh_get_publickey_hash(key.get(), SSH_PUBLICKEY_HASH_SHA256, &hash, &length) != SSH_OK) {
+  if (Libssh().ssh_get_publickey_hash(key.get(), SSH_PUBLICKEY_HASH_SHA256, &hash, &length) !=
+      SSH_OK) {
     return std::nullopt;
   }
-  char* fingerprint = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, length);
-  ssh_clean_pubkey_hash(&hash);
+  char* fingerprint = Libssh().ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, length);
+  Libssh().ssh_clean_pubkey_hash(&hash);
   if (fingerprint == nullptr) return std::nullopt;
   presented.fingerprint = fingerprint;
-  ssh_string_free_char(fingerprint);
+  Libssh().ssh_string_free_char(fingerprint);
   return presented;
 }
 
@@ -160,7 +162,7 @@ std::optional<DialFailure> CheckHostKey(ssh_session session, const Endpoint& ser
   std::optional<PresentedKey> presented = Presented(session);
   if (!presented) {
     return DialFailure::Plain("ssh: cannot read the host key of " + server.String() + ": " +
-                              ssh_get_error(session));
+                              Libssh().ssh_get_error(session));
   }
   Result<KnownHostsVerdict> verdict =
       CheckKnownHostsFile(knownHostsFile, server.Host, server.Port, presented->key);

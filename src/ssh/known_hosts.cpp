@@ -1,8 +1,6 @@
 #include "ssh/known_hosts.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +16,7 @@
 #include "base/descriptor.h"
 #include "base/posix_error.h"
 #include "ssh/ascii_lower.h"
+#include "ssh/library.h"
 #include "ssh/wildcard.h"
 
 namespace ssh {
@@ -114,11 +113,13 @@ bool HashedNameIs(std::string_view field, std::string_view name) {
   std::optional<std::string> hash = DecodeBase64(field.substr(separator + 1));
   if (!salt || !hash || salt->size() != kHashedNameSaltSize) return false;
 
+  const LibcryptoFunctions* crypto = Libcrypto();
+  if (crypto == nullptr) return false;
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int digestSize = 0;
-  if (HMAC(EVP_sha1(), salt->data(), static_cast<int>(salt->size()),
-           reinterpret_cast<const unsigned char*>(name.data()), name.size(), digest,
-           &digestSize) == nullptr) {
+  if (crypto->HMAC(crypto->EVP_sha1(), salt->data(), static_cast<int>(salt->size()),
+                   reinterpret_cast<const unsigned char*>(name.data()), name.size(), digest,
+                   &digestSize) == nullptr) {
     return false;
   }
   return std::string_view(reinterpret_cast<const char*>(digest), digestSize) == *hash;

@@ -12,6 +12,7 @@
 
 #include "base/readiness.h"
 #include "base/system_calls.h"
+#include "ssh/library.h"
 
 namespace ssh {
 namespace {
@@ -89,15 +90,15 @@ class Pumper {
       uint64_t before = counted_.BytesReceived();
       // Also takes in whatever packets wait on the session, window changes
       // included, so this runs before each wait on the session.
-      int n = ssh_channel_read_nonblocking(channel_, down_.space(),
-                                           static_cast<uint32_t>(down_.spaceLeft()), 0);
+      int n = Libssh().ssh_channel_read_nonblocking(channel_, down_.space(),
+                                                    static_cast<uint32_t>(down_.spaceLeft()), 0);
       if (n > 0) {
         down_.end += static_cast<size_t>(n);
         progress = true;
         continue;
       }
-      if (n == SSH_EOF ||
-          (n == 0 && (ssh_channel_is_eof(channel_) || !ssh_channel_is_open(channel_)))) {
+      if (n == SSH_EOF || (n == 0 && (Libssh().ssh_channel_is_eof(channel_) ||
+                                      !Libssh().ssh_channel_is_open(channel_)))) {
         down_.sourceEnded = true;
         return true;
       }
@@ -111,7 +112,7 @@ class Pumper {
       // died): what was read still goes out, then the client learns of the
       // end as at the end of data, or it would wait for a reply forever.
       down_.sourceEnded = true;
-      channelError_ = ssh_get_error(session_);
+      channelError_ = Libssh().ssh_get_error(session_);
       return true;
     }
     return progress;
@@ -144,8 +145,8 @@ class Pumper {
   bool ReadSocket(Wants& wants) {
     if (up_.done || up_.pending()) return false;
     if (up_.sourceEnded) {
-      if (ssh_channel_send_eof(channel_) == SSH_ERROR) {
-        Fail(up_, CopySide::kDevice, ssh_get_error(session_));
+      if (Libssh().ssh_channel_send_eof(channel_) == SSH_ERROR) {
+        Fail(up_, CopySide::kDevice, Libssh().ssh_get_error(session_));
       } else {
         up_.done = true;
       }
@@ -177,7 +178,7 @@ class Pumper {
 
   bool WriteChannel(Wants& wants) {
     if (up_.done || !up_.pending()) return false;
-    uint32_t window = ssh_channel_window_size(channel_);
+    uint32_t window = Libssh().ssh_channel_window_size(channel_);
     if (window == 0 && !down_.sourceEnded) {
       // The window opens when the server says so; reading the channel takes
       // that message in, so wait with the reading side rather than block
@@ -189,9 +190,9 @@ class Pumper {
     // a blocking write that waits for the window is fine.
     uint32_t length =
         static_cast<uint32_t>(window == 0 ? up_.size() : std::min<size_t>(window, up_.size()));
-    int n = ssh_channel_write(channel_, up_.data(), length);
+    int n = Libssh().ssh_channel_write(channel_, up_.data(), length);
     if (n == SSH_ERROR) {
-      Fail(up_, CopySide::kDevice, ssh_get_error(session_));
+      Fail(up_, CopySide::kDevice, Libssh().ssh_get_error(session_));
       return true;
     }
     if (n > 0) {
@@ -209,7 +210,7 @@ class Pumper {
         static_cast<short>((wants.socketIn ? POLLIN : 0) | (wants.socketOut ? POLLOUT : 0));
     if (socketEvents != 0) fds[count++] = {socket_, socketEvents, 0};
     if (wants.session) {
-      const int fd = ssh_get_fd(session_);
+      const int fd = Libssh().ssh_get_fd(session_);
       // An SSH server that forwards without TCP_NODELAY holds the short
       // last packet of a reply until what it sent before is acknowledged,
       // and the kernel delays that acknowledgement (up to 40 ms) while this

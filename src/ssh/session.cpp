@@ -11,6 +11,7 @@
 #include "ssh/authenticate.h"
 #include "ssh/dial_tcp.h"
 #include "ssh/host_key_check.h"
+#include "ssh/library.h"
 #include "ssh/wait_for_server.h"
 
 namespace ssh {
@@ -26,18 +27,19 @@ bool OfferAlgorithms(ssh_session session, const AlgorithmChoices& algorithms) {
   // Left to libssh unless the configuration asks: its default is ours.
   const AlgorithmChoice& publicKeys = algorithms[AlgorithmKind::kPublicKey];
   const std::string publicKeyList = JoinAlgorithmList(publicKeys.names);
-  return ssh_options_set(session, SSH_OPTIONS_KEY_EXCHANGE, kex.c_str()) == SSH_OK &&
-         ssh_options_set(session, SSH_OPTIONS_HOSTKEYS, hostKeys.c_str()) == SSH_OK &&
-         ssh_options_set(session, SSH_OPTIONS_CIPHERS_C_S, ciphers.c_str()) == SSH_OK &&
-         ssh_options_set(session, SSH_OPTIONS_CIPHERS_S_C, ciphers.c_str()) == SSH_OK &&
-         ssh_options_set(session, SSH_OPTIONS_HMAC_C_S, macs.c_str()) == SSH_OK &&
-         ssh_options_set(session, SSH_OPTIONS_HMAC_S_C, macs.c_str()) == SSH_OK &&
-         (!publicKeys.line || ssh_options_set(session, SSH_OPTIONS_PUBLICKEY_ACCEPTED_TYPES,
-                                              publicKeyList.c_str()) == SSH_OK);
+  return Libssh().ssh_options_set(session, SSH_OPTIONS_KEY_EXCHANGE, kex.c_str()) == SSH_OK &&
+         Libssh().ssh_options_set(session, SSH_OPTIONS_HOSTKEYS, hostKeys.c_str()) == SSH_OK &&
+         Libssh().ssh_options_set(session, SSH_OPTIONS_CIPHERS_C_S, ciphers.c_str()) == SSH_OK &&
+         Libssh().ssh_options_set(session, SSH_OPTIONS_CIPHERS_S_C, ciphers.c_str()) == SSH_OK &&
+         Libssh().ssh_options_set(session, SSH_OPTIONS_HMAC_C_S, macs.c_str()) == SSH_OK &&
+         Libssh().ssh_options_set(session, SSH_OPTIONS_HMAC_S_C, macs.c_str()) == SSH_OK &&
+         (!publicKeys.line ||
+          Libssh().ssh_options_set(session, SSH_OPTIONS_PUBLICKEY_ACCEPTED_TYPES,
+                                   publicKeyList.c_str()) == SSH_OK);
 }
 
 DialFailure LibsshFailure(ssh_session session) {
-  return DialFailure::Plain(std::string("ssh: ") + ssh_get_error(session));
+  return DialFailure::Plain(std::string("ssh: ") + Libssh().ssh_get_error(session));
 }
 
 }  // namespace
@@ -46,11 +48,11 @@ Session::~Session() {
   // Null once LetGo has freed it.
   if (session_ != nullptr) {
     if (channel_ != nullptr) {
-      ssh_channel_close(channel_);
-      ssh_channel_free(channel_);
+      Libssh().ssh_channel_close(channel_);
+      Libssh().ssh_channel_free(channel_);
     }
-    ssh_disconnect(session_);
-    ssh_free(session_);
+    Libssh().ssh_disconnect(session_);
+    Libssh().ssh_free(session_);
   }
   struct stat status {};
   if (socket_ >= 0 && ::fstat(socket_, &status) == 0 && status.st_ino == socketInode_) {
@@ -70,8 +72,12 @@ std::unique_ptr<DeviceChannel> Session::TakeChannel() {
 }
 
 bool Session::Alive() const {
-  return ssh_is_connected(session_) &&
-         (ssh_get_status(session_) & (SSH_CLOSED | SSH_CLOSED_ERROR)) == 0;
+  return Libssh().ssh_is_connected(session_) &&
+         (Libssh().ssh_get_status(session_) & (SSH_CLOSED | SSH_CLOSED_ERROR)) == 0;
+}
+
+Session::Session(ssh_session session) : session_(session) {
+  Libssh().ssh_set_counters(session_, &received_, nullptr);
 }
 
 void Session::LetGo(std::unique_ptr<Session> session) {
@@ -80,13 +86,17 @@ void Session::LetGo(std::unique_ptr<Session> session) {
   // close an open channel; ssh_free frees the session's channels without a
   // word. The destructor then closes this process's copy of the socket.
   session->channel_ = nullptr;
-  ssh_free(session->session_);
+  Libssh().ssh_free(session->session_);
   session->session_ = nullptr;
 }
 
 Dialled Session::Dial(const Endpoint& server, const ClientConfig& config) {
   Dialled dialled;
-  ssh_session handle = ssh_new();
+  if (Status loaded = LoadLibssh(); !loaded.ok()) {
+    dialled.failure = DialFailure::Plain("ssh: " + loaded.message());
+    return dialled;
+  }
+  ssh_session handle = Libssh().ssh_new();
   if (handle == nullptr) {
     dialled.failure = DialFailure::Plain("ssh: cannot create a session");
     return dialled;
@@ -101,7 +111,8 @@ Dialled Session::Dial(const Endpoint& server, const ClientConfig& config) {
   // From here on the session owns the socket and closes it.
   int fd = socket.value();
   struct stat status {};
-  if (::fstat(fd, &status) != 0 || ssh_options_set(handle, SSH_OPTIONS_FD, &fd) != SSH_OK) {
+  if (::fstat(fd, &status) != 0 ||
+      Libssh().ssh_options_set(handle, SSH_OPTIONS_FD, &fd) != SSH_OK) {
     ::close(fd);
     dialled.failure = LibsshFailure(handle);
     return dialled;
@@ -138,15 +149,16 @@ std::optional<DialFailure> Session::Configure(const Endpoint& server, const Clie
   // Only what the program passes decides host, port, user and algorithms:
   // libssh reads no ssh_config file of its own.
   bool processConfig = false;
-  if (ssh_options_set(session_, SSH_OPTIONS_LOG_VERBOSITY, &verbosity) != SSH_OK ||
-      ssh_options_set(session_, SSH_OPTIONS_PROCESS_CONFIG, &processConfig) != SSH_OK ||
-      ssh_options_set(session_, SSH_OPTIONS_HOST, server.Host.c_str()) != SSH_OK ||
-      ssh_options_set(session_, SSH_OPTIONS_PORT, &port) != SSH_OK ||
-      ssh_options_set(session_, SSH_OPTIONS_USER, server.User.c_str()) != SSH_OK ||
-      ssh_options_set(session_, SSH_OPTIONS_TIMEOUT, &timeout) != SSH_OK ||
-      ssh_options_set(session_, SSH_OPTIONS_SSH_DIR, config.sshDir.c_str()) != SSH_OK ||
-      ssh_options_set(session_, SSH_OPTIONS_KNOWNHOSTS, config.knownHostsFile.c_str()) != SSH_OK ||
-      ssh_options_set(session_, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null") != SSH_OK ||
+  if (Libssh().ssh_options_set(session_, SSH_OPTIONS_LOG_VERBOSITY, &verbosity) != SSH_OK ||
+      Libssh().ssh_options_set(session_, SSH_OPTIONS_PROCESS_CONFIG, &processConfig) != SSH_OK ||
+      Libssh().ssh_options_set(session_, SSH_OPTIONS_HOST, server.Host.c_str()) != SSH_OK ||
+      Libssh().ssh_options_set(session_, SSH_OPTIONS_PORT, &port) != SSH_OK ||
+      Libssh().ssh_options_set(session_, SSH_OPTIONS_USER, server.User.c_str()) != SSH_OK ||
+      Libssh().ssh_options_set(session_, SSH_OPTIONS_TIMEOUT, &timeout) != SSH_OK ||
+      Libssh().ssh_options_set(session_, SSH_OPTIONS_SSH_DIR, config.sshDir.c_str()) != SSH_OK ||
+      Libssh().ssh_options_set(session_, SSH_OPTIONS_KNOWNHOSTS, config.knownHostsFile.c_str()) !=
+          SSH_OK ||
+      Libssh().ssh_options_set(session_, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null") != SSH_OK ||
       !OfferAlgorithms(session_, config.algorithms)) {
     return LibsshFailure(session_);
   }
@@ -156,8 +168,8 @@ std::optional<DialFailure> Session::Configure(const Endpoint& server, const Clie
 std::optional<DialFailure> Session::Handshake(const Endpoint& server,
                                               const AlgorithmChoices& algorithms) {
   auto began = std::chrono::steady_clock::now();
-  if (ssh_connect(session_) == SSH_OK) return std::nullopt;
-  const char* libsshText = ssh_get_error(session_);
+  if (Libssh().ssh_connect(session_) == SSH_OK) return std::nullopt;
+  const char* libsshText = Libssh().ssh_get_error(session_);
   if (std::optional<DialFailure> unmatched =
           NegotiationFailure(server.String(), libsshText, algorithms)) {
     return unmatched;
@@ -182,18 +194,20 @@ std::optional<DialFailure> Session::Handshake(const Endpoint& server,
 }
 
 std::optional<DialFailure> Session::OpenDirectTcpip(const Endpoint& remote) {
-  channel_ = ssh_channel_new(session_);
+  channel_ = Libssh().ssh_channel_new(session_);
   if (channel_ == nullptr) {
-    return ForwardingFailure(remote.String(), std::string("ssh: ") + ssh_get_error(session_));
+    return ForwardingFailure(remote.String(),
+                             std::string("ssh: ") + Libssh().ssh_get_error(session_));
   }
   // The server answers once its own connection to remote is made or has
   // failed.
   const int opened = AwaitServer(session_, {SSH_AGAIN, SSH_ERROR}, [&] {
-    return ssh_channel_open_forward(channel_, remote.Host.c_str(), remote.Port, "0.0.0.0", 0);
+    return Libssh().ssh_channel_open_forward(channel_, remote.Host.c_str(), remote.Port, "0.0.0.0",
+                                             0);
   });
   if (opened == SSH_OK) return std::nullopt;
   if (opened == SSH_AGAIN) return ForwardingUnanswered(remote.String(), kConnectTimeout);
-  return ForwardingFailure(remote.String(), ssh_get_error(session_));
+  return ForwardingFailure(remote.String(), Libssh().ssh_get_error(session_));
 }
 
 }  // namespace ssh

@@ -69,9 +69,7 @@ class Session : public DeviceConnection {
   static void LetGo(std::unique_ptr<Session> session);
 
  private:
-  explicit Session(ssh_session session) : session_(session) {
-    ssh_set_counters(session_, &received_, nullptr);
-  }
+  explicit Session(ssh_session session);
   std::optional<DialFailure> Configure(const Endpoint& server, const ClientConfig& config);
   std::optional<DialFailure> Handshake(const Endpoint& server, const AlgorithmChoices& algorithms);
 

@@ -1,7 +1,6 @@
 #include "ssh/tunnel.h"
 
 #include <arpa/inet.h>
-#include <libssh/libssh.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -27,12 +26,11 @@
 namespace ssh {
 namespace {
 
-// Process-wide setup that libssh and socket writes need once.
+// Process-wide setup that socket writes need once (libssh's own is
+// LoadLibssh's, at the first login).
 void InitLibrary() {
   static std::once_flag once;
   std::call_once(once, [] {
-    ssh_init();
-    ssh_set_log_level(SSH_LOG_NOLOG);
     // A peer that closes its socket must give an error, not kill the process.
     // (signal fails only for a signal number that does not exist.)
     (void)::signal(SIGPIPE, SIG_IGN);

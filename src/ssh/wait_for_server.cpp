@@ -8,6 +8,7 @@
 #include "base/readiness.h"
 #include "base/system_calls.h"
 #include "ssh/dial_tcp.h"
+#include "ssh/library.h"
 
 namespace ssh {
 namespace {
@@ -27,8 +28,8 @@ bool WaitForServer(int socket, std::chrono::steady_clock::time_point deadline) {
 }
 
 bool Connected(ssh_session session) {
-  return ssh_is_connected(session) &&
-         (ssh_get_status(session) & (SSH_CLOSED | SSH_CLOSED_ERROR)) == 0;
+  return Libssh().ssh_is_connected(session) &&
+         (Libssh().ssh_get_status(session) & (SSH_CLOSED | SSH_CLOSED_ERROR)) == 0;
 }
 
 }  // namespace
@@ -47,11 +48,11 @@ int AwaitAnswer(int socket, PendingCodes codes, const std::function<int()>& requ
 }
 
 int AwaitServer(ssh_session session, PendingCodes codes, const std::function<int()>& request) {
-  ssh_set_blocking(session, 0);
+  Libssh().ssh_set_blocking(session, 0);
   const int rc = AwaitAnswer(
-      ssh_get_fd(session), codes, request, [session] { return Connected(session); },
+      Libssh().ssh_get_fd(session), codes, request, [session] { return Connected(session); },
       std::chrono::steady_clock::now() + kConnectTimeout);
-  ssh_set_blocking(session, 1);
+  Libssh().ssh_set_blocking(session, 1);
   return rc;
 }
 

@@ -417,3 +417,13 @@ def test_loads_no_database_driver_or_its_chain():
     assert "libbson-1.0" in loaded, loaded
     for name in ("libmongoc", "libsasl2", "libicu", "libmongocrypt", "libsnappy", "libzstd"):
         assert name not in loaded, loaded
+
+
+def test_starts_without_the_ssh_libraries():
+    """libssh, libcrypto and Kerberos are loaded by the first login, not at
+    every start: a command a kept connection serves never needs them."""
+    import subprocess
+    from conftest import BINARY
+    loaded = subprocess.run(["ldd", BINARY], capture_output=True, text=True, check=True).stdout
+    for name in ("libssh", "libcrypto", "libgssapi_krb5", "libkrb5"):
+        assert name not in loaded, loaded

@@ -8,6 +8,7 @@ Needs root (dpkg -i); skipped otherwise, and skipped where a lanscry package
 that this test did not install is present, which it would replace."""
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -107,11 +108,17 @@ def test_depends_on_the_package_of_every_linked_library(deb, unpacked):
     depends = {alternative.strip().split(" ")[0]
                for dependency in field(deb, "Depends").split(",")
                for alternative in dependency.split("|")}
-    dynamic = sh("readelf", "-d", str(unpacked / "usr" / layout.BINARY)).stdout
+    binary = unpacked / "usr" / layout.BINARY
+    dynamic = sh("readelf", "-d", str(binary)).stdout
     needed = [line.split("[")[1].rstrip("]") for line in dynamic.splitlines()
               if "(NEEDED)" in line]
-    assert "libssh.so.4" in needed
-    for soname in needed:
+    # libssh and libcrypto are loaded by the first login, by the names the
+    # program holds, instead of at every start.
+    loaded = sorted({m.decode() for m in re.findall(rb"lib(?:ssh|crypto)\.so\.[0-9]+",
+                                                    binary.read_bytes())})
+    assert [name.split(".so")[0] for name in loaded] == ["libcrypto", "libssh"], loaded
+    assert not set(loaded) & set(needed), needed
+    for soname in needed + loaded:
         assert packages_providing(soname) & depends, (soname, depends)
 
 
