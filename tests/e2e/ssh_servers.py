@@ -654,6 +654,10 @@ class OfferCapture:
     def _serve(self):
         try:
             connection, _ = self._listener.accept()
+            # One offer is all it hears: a client that comes back to ask
+            # for the server's own offer (as lanscry does when the handshake
+            # is cut short) is refused at once instead of left waiting.
+            self._listener.close()
             with connection:
                 connection.settimeout(TIMEOUT_S)
                 connection.sendall(b"SSH-2.0-OpenSSH_9.2p1 offer-capture\r\n")
