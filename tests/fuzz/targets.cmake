@@ -1,7 +1,8 @@
 # Each fuzz target and the libraries it links (joined by "+"): built with
 # libFuzzer by tests/fuzz/CMakeLists.txt (clang, by hand through
-# tests/fuzz/run), and with a corpus replay of its own by the test build
-# (tests/CMakeLists.txt).
+# tests/fuzz/run), and into the one program that replays every target's
+# corpus in the test build (fuzz_replay, tests/CMakeLists.txt), which links
+# the libraries of every target.
 set(fuzz_targets
   dotenv:lanscry_config
   command_line:lanscry_cmd
