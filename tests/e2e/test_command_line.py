@@ -4,9 +4,12 @@ Every expected text here is written from the rules of help and usage, not
 captured from the program.
 """
 
+import os
 import re
 
 import pytest
+
+from conftest import offline_env
 
 GLOBAL_FLAGS = """\
 Global Flags:
@@ -427,3 +430,18 @@ def test_starts_without_the_ssh_libraries():
     loaded = subprocess.run(["ldd", BINARY], capture_output=True, text=True, check=True).stdout
     for name in ("libssh", "libcrypto", "libgssapi_krb5", "libkrb5"):
         assert name not in loaded, loaded
+
+
+def test_a_login_without_libssh_says_so(lanscry, workdir):
+    """libssh that cannot be loaded fails the login with the loader's words,
+    before anything reaches the network, and the program stays whole."""
+    libraries = os.path.join(workdir, "lib")
+    os.mkdir(libraries)
+    with open(os.path.join(libraries, "libssh.so.4"), "w") as f:
+        f.write("not a library\n")
+    env = offline_env(workdir)
+    env.update(LD_LIBRARY_PATH=libraries, UDM_SSH_PASSWORD="secret")
+    outcome = lanscry("ping", env=env)
+    assert (outcome.status, outcome.out) == (255, ""), outcome
+    assert outcome.err.startswith("Error: ssh: cannot load libssh.so.4: %s/libssh.so.4: " % libraries), outcome
+    assert outcome.err.endswith("\n") and outcome.err.count("\n") == 1, outcome
