@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 
 #if LANSCRY_LOAD_SSH_ON_USE
 #include <dlfcn.h>
@@ -17,13 +18,31 @@ struct Loaded {
   Status status = Status::Ok();
 };
 
+// Calls visit on each member of a table with its function's name, or,
+// where the libraries are linked, with the linked function.
+#if LANSCRY_LOAD_SSH_ON_USE
+#define LANSCRY_VISIT(name) visit(functions.name, #name);
+#else
+#define LANSCRY_VISIT(name) visit(functions.name, &::name);
+// Linked, the names label only errors that cannot happen.
+#define LANSCRY_LIBSSH_SONAME "libssh"
+#define LANSCRY_LIBCRYPTO_SONAME "libcrypto"
+#endif
+void ForEachFunction(LibsshFunctions& functions, auto visit) {
+  LANSCRY_LIBSSH_FUNCTIONS(LANSCRY_VISIT)
+}
+void ForEachFunction(LibcryptoFunctions& functions, auto visit) {
+  LANSCRY_LIBCRYPTO_FUNCTIONS(LANSCRY_VISIT)
+}
+#undef LANSCRY_VISIT
+
 #if LANSCRY_LOAD_SSH_ON_USE
 
 // The library by its soname, the one the program was built against. The
 // handle stays open for the life of the process (the functions are used
 // until it ends, and by the keeper it forks).
-template <typename Functions, typename Fill>
-Loaded<Functions> Load(const char* soname, Fill fill) {
+template <typename Functions>
+Loaded<Functions> Load(const char* soname) {
   Loaded<Functions> loaded;
   void* handle = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
@@ -31,49 +50,23 @@ Loaded<Functions> Load(const char* soname, Fill fill) {
     return loaded;
   }
   std::string missing;
-  auto find = [&](const char* name) {
+  ForEachFunction(loaded.functions, [&](auto& member, const char* name) {
     void* address = ::dlsym(handle, name);
     if (address == nullptr && missing.empty()) missing = name;
-    return address;
-  };
-  fill(loaded.functions, find);
+    member = reinterpret_cast<std::remove_reference_t<decltype(member)>>(address);
+  });
   if (!missing.empty()) {
     loaded.status = Status::Error(std::string("cannot load ") + soname + ": it has no " + missing);
   }
   return loaded;
 }
 
-Loaded<LibsshFunctions> LoadLibsshFunctions() {
-  return Load<LibsshFunctions>(LANSCRY_LIBSSH_SONAME, [](LibsshFunctions& f, auto find) {
-#define LANSCRY_FIND(name) f.name = reinterpret_cast<decltype(f.name)>(find(#name));
-    LANSCRY_LIBSSH_FUNCTIONS(LANSCRY_FIND)
-#undef LANSCRY_FIND
-  });
-}
-
-Loaded<LibcryptoFunctions> LoadLibcryptoFunctions() {
-  return Load<LibcryptoFunctions>(LANSCRY_LIBCRYPTO_SONAME, [](LibcryptoFunctions& f, auto find) {
-#define LANSCRY_FIND(name) f.name = reinterpret_cast<decltype(f.name)>(find(#name));
-    LANSCRY_LIBCRYPTO_FUNCTIONS(LANSCRY_FIND)
-#undef LANSCRY_FIND
-  });
-}
-
 #else
 
-Loaded<LibsshFunctions> LoadLibsshFunctions() {
-  Loaded<LibsshFunctions> loaded;
-#define LANSCRY_LINKED(name) loaded.functions.name = &::name;
-  LANSCRY_LIBSSH_FUNCTIONS(LANSCRY_LINKED)
-#undef LANSCRY_LINKED
-  return loaded;
-}
-
-Loaded<LibcryptoFunctions> LoadLibcryptoFunctions() {
-  Loaded<LibcryptoFunctions> loaded;
-#define LANSCRY_LINKED(name) loaded.functions.name = &::name;
-  LANSCRY_LIBCRYPTO_FUNCTIONS(LANSCRY_LINKED)
-#undef LANSCRY_LINKED
+template <typename Functions>
+Loaded<Functions> Load(const char*) {
+  Loaded<Functions> loaded;
+  ForEachFunction(loaded.functions, [](auto& member, auto linked) { member = linked; });
   return loaded;
 }
 
@@ -83,7 +76,7 @@ Loaded<LibcryptoFunctions> LoadLibcryptoFunctions() {
 // same time wait for the one that loads.
 const Loaded<LibsshFunctions>& LibsshOnce() {
   static const Loaded<LibsshFunctions> loaded = [] {
-    Loaded<LibsshFunctions> l = LoadLibsshFunctions();
+    Loaded<LibsshFunctions> l = Load<LibsshFunctions>(LANSCRY_LIBSSH_SONAME);
     if (l.status.ok()) {
       l.functions.ssh_init();
       l.functions.ssh_set_log_level(SSH_LOG_NOLOG);
@@ -110,7 +103,8 @@ const LibsshFunctions& Libssh() {
 }
 
 const LibcryptoFunctions* Libcrypto() {
-  static const Loaded<LibcryptoFunctions> loaded = LoadLibcryptoFunctions();
+  static const Loaded<LibcryptoFunctions> loaded =
+      Load<LibcryptoFunctions>(LANSCRY_LIBCRYPTO_SONAME);
   return loaded.status.ok() ? &loaded.functions : nullptr;
 }
 
