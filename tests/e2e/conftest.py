@@ -4,10 +4,19 @@ import os
 import pathlib
 import select
 import shutil
+import signal
 import subprocess
 import tempfile
 
 import pytest
+
+# A test run started in the background of a shell without job control (`cmd
+# &` in a script) ignores SIGINT, and every program it starts would inherit
+# that: a Ctrl-C the tests send would then be lost. The tests model a
+# terminal, whose foreground programs take SIGINT: with Python's own handler
+# here, they start with the default action again.
+if signal.getsignal(signal.SIGINT) == signal.SIG_IGN:
+    signal.signal(signal.SIGINT, signal.default_int_handler)
 
 BINARY = os.environ.get("LANSCRY_BIN") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "src", "lanscry")
@@ -99,3 +108,10 @@ def read_terminal(master):
         out += chunk
     os.close(master)
     return bytes(out)
+
+
+def pytest_configure(config):
+    config.addinivalue_line(
+        "markers",
+        "both_paths: also run against the program that takes the POSIX path of every "
+        "system call (e2e-posix.<file>; tests/e2e/CMakeLists.txt)")
