@@ -69,11 +69,13 @@ def workdir():
 # --- ping -------------------------------------------------------------------------
 
 
+@pytest.mark.both_paths
 def test_ping_prints_success(device, workdir):
     outcome = run("ping", env=sandbox_env(), cwd=workdir)
     assert (outcome.status, outcome.out, outcome.err) == (0, "success\n", "")
 
 
+@pytest.mark.both_paths
 def test_ping_debug_logs_one_forwarded_connection(device, workdir):
     outcome = run("ping", "--debug", env=sandbox_env(), cwd=workdir)
     assert (outcome.status, outcome.out) == (0, "success\n")
@@ -107,6 +109,7 @@ PING_ROUND_TRIPS = [
 ]
 
 
+@pytest.mark.both_paths
 def test_ping_round_trips_on_a_long_link(device, workdir):
     # One way 0.3 s: a client's own work between an answer and its next
     # request stays well below it, and so does the gap between requests
@@ -335,6 +338,7 @@ def blob(size, seed):
     return "".join(rng.choices(string.ascii_letters + string.digits, k=size))
 
 
+@pytest.mark.both_paths
 def test_tunnel_carries_megabytes_both_ways_at_once(device, probe):
     port, proc = probe
     docs = [{"_id": i, "blob": blob(512 * 1024, i)} for i in range(4)]
@@ -372,6 +376,7 @@ def first_difference(got, want):
     return next(i for i, (a, b) in enumerate(zip(got, want)) if a != b)
 
 
+@pytest.mark.both_paths
 def test_tunnel_keeps_every_byte_for_a_slow_reader(device, probe):
     port, _ = probe
     # More than the kernel buffers hold on the way (up to 4 MiB each side).
@@ -413,6 +418,7 @@ def test_tunnel_keeps_every_byte_for_a_slow_reader(device, probe):
     assert body["cursor"]["firstBatch"] == docs
 
 
+@pytest.mark.both_paths
 def test_tunnel_serves_parallel_connections(device, probe):
     port, proc = probe
     docs = [{"_id": i, "blob": blob(256 * 1024, i)} for i in range(8)]
@@ -582,6 +588,7 @@ def read_line_with(stream, text, timeout):
     (False, "Socket error: disconnected"),
     (True, "Socket error: Connection reset by peer"),
 ])
+@pytest.mark.both_paths
 def test_forwarding_the_device_ends_is_reported_as_ended(device, ssh_server, tmp_path, reset,
                                                          words):
     # The device ends the connection while the request for the channel waits

@@ -137,6 +137,7 @@ def assert_success(outcome, out="success\n"):
 # --- connect, the commands through it, disconnect -----------------------------
 
 
+@pytest.mark.both_paths
 def test_commands_after_connect_make_no_login_of_their_own(device, kept):
     before = logins()
     outcome = kept.run("connect")
@@ -214,6 +215,7 @@ def test_connect_again_says_so_and_extends(device, kept):
     assert kept.keeper() == pid
 
 
+@pytest.mark.both_paths
 def test_disconnect_ends_the_keeper_and_removes_its_socket(device, kept):
     outcome = kept.run("disconnect")
     assert (outcome.status, outcome.out, outcome.err) == (
@@ -318,6 +320,7 @@ def test_a_captured_command_returns_and_the_keeper_stays(device, kept):
     assert alive(pid)
 
 
+@pytest.mark.both_paths
 def test_the_keeper_is_detached_and_holds_nothing_of_the_command(device, kept):
     secret = pathlib.Path(sandbox_dir() / "password").read_text()
     env = {k: v for k, v in kept.env.items() if k != "UDM_SSH_PASSWORD"}
@@ -337,6 +340,7 @@ def test_the_keeper_is_detached_and_holds_nothing_of_the_command(device, kept):
     assert os.readlink(proc / "cwd") == "/"
 
 
+@pytest.mark.both_paths
 def test_ctrl_c_of_a_command_leaves_the_keeper(device, kept):
     assert kept.run("connect").status == 0
     pid = kept.keeper()
@@ -373,6 +377,7 @@ def test_a_directory_others_may_enter_is_refused_by_name(device, kept):
     assert list(kept.directory.iterdir()) == []
 
 
+@pytest.mark.both_paths
 def test_another_users_connection_is_refused(device, kept_in_tmp):
     if os.geteuid() != 0:
         pytest.skip("only root can act as another user")
@@ -412,6 +417,7 @@ def test_another_users_connection_is_refused(device, kept_in_tmp):
     assert alive(pid)
 
 
+@pytest.mark.both_paths
 def test_a_stale_socket_is_removed_and_the_command_logs_in(device, kept):
     assert kept.run("connect").status == 0
     pid = kept.keeper()
@@ -469,6 +475,7 @@ def test_the_device_closing_the_connection_under_a_command_is_reported_as_lost(d
     assert wait_until(lambda: not alive(pid))
 
 
+@pytest.mark.both_paths
 def test_twenty_commands_at_once_each_get_their_own_answer(device, kept):
     assert kept.run("connect").status == 0
     kept.keeper()
@@ -492,6 +499,7 @@ def test_twenty_commands_at_once_each_get_their_own_answer(device, kept):
     assert logins() == before
 
 
+@pytest.mark.both_paths
 def test_a_command_that_stops_reading_holds_up_no_other(device, kept):
     device.load_fixture("ace", "big", [{"i": i, "pad": "x" * 1000} for i in range(20000)])
     assert kept.run("connect").status == 0
@@ -581,6 +589,7 @@ def test_completion_gives_up_on_a_keeper_that_does_not_answer(device, kept):
 # --- round trips ------------------------------------------------------------------
 
 
+@pytest.mark.both_paths
 def test_a_kept_ping_takes_one_round_trip_on_a_long_link(device, kept):
     with DelayProxy(("127.0.0.1", ssh_port()), one_way=0.3) as proxy:
         home = kept.workdir / "proxied"

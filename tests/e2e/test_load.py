@@ -21,6 +21,9 @@ from conftest import PROBE
 from mongo_wire import op_msg, read_reply
 from sandbox import USER, device, password, sandbox_env, ssh_port  # noqa: F401 (fixture)
 
+# The tunnel's accepts and sends under fifty clients, on both paths.
+pytestmark = pytest.mark.both_paths
+
 CLIENTS = 50
 DOCUMENTS = 8
 DOCUMENT_SIZE = 256 * 1024  # 2 MiB down per client

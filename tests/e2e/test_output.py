@@ -14,6 +14,11 @@ import pytest
 from conftest import BINARY, read_terminal
 from sandbox import device, sandbox_env  # noqa: F401 (fixture)
 
+# Every test here takes a path that differs between the two ways of a system
+# call: the temporary file beside -o, the unnamed file a result spills to and
+# its copy out, the read-ahead of big results.
+pytestmark = pytest.mark.both_paths
+
 OLD = "previous content\n" * 36000  # about 600 kB
 
 

@@ -19,6 +19,7 @@ def limited_env(milliseconds):
     return dict(sandbox_env(), LANSCRY_TEST_REPLY_TIMEOUT_MS=str(milliseconds))
 
 
+@pytest.mark.both_paths
 def test_a_find_that_gets_no_answer_names_the_find_and_the_limit(device, workdir):
     device.load_fixture("lab", "things", THINGS)
     device.fail_point(["find"], mode="alwaysOn", block_ms=5000)
@@ -31,6 +32,7 @@ def test_a_find_that_gets_no_answer_names_the_find_and_the_limit(device, workdir
     assert target.read_text() == "before\n"
 
 
+@pytest.mark.both_paths
 def test_a_later_batch_that_never_comes_names_how_far_it_got(device, workdir):
     device.load_fixture("lab", "things", THINGS)
     device.configure(first_batch_size=2, batch_size=2)
@@ -68,6 +70,7 @@ def test_a_handshake_that_gets_no_answer_names_its_own_limit(device, workdir):
         "1.5 s"), outcome
 
 
+@pytest.mark.both_paths
 def test_a_quick_failure_is_not_called_a_wait(device, workdir):
     # The connection closed at once: the library's message alone, however
     # short the limit.
