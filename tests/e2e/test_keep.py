@@ -307,6 +307,7 @@ def test_an_unreadable_keep_setting_is_an_error_before_any_login(device, kept, v
     assert logins() == before
 
 
+@pytest.mark.both_paths
 def test_a_captured_command_returns_and_the_keeper_stays(device, kept):
     # Run by a shell whose $(...) waits for the end of the command's output:
     # the keeper must hold none of it.
