@@ -4,6 +4,7 @@ by the `kept` fixture, by process id, and the test fails if one outlives it."""
 
 import os
 import pathlib
+import select
 import shutil
 import signal
 import socket
@@ -339,6 +340,31 @@ def test_the_keeper_is_detached_and_holds_nothing_of_the_command(device, kept):
     for stream in ("0", "1", "2"):
         assert os.readlink(proc / "fd" / stream) == "/dev/null"
     assert os.readlink(proc / "cwd") == "/"
+
+
+@pytest.mark.both_paths
+def test_the_keeper_keeps_no_descriptor_the_command_inherited(device, kept):
+    # A pipe the command was given beyond its standard streams, as a script's
+    # `exec 3>` would: once the command has ended, the reader must see the
+    # end, which it would not while the keeper held the write end.
+    reader, writer = os.pipe()
+    try:
+        completed = subprocess.run([BINARY, "ping"], env=dict(kept.env, UDM_SSH_KEEP="5m"),
+                                   cwd=kept.workdir, stdin=subprocess.DEVNULL,
+                                   capture_output=True, pass_fds=(writer,), timeout=60)
+        os.close(writer)
+        writer = None
+        assert (completed.returncode, completed.stdout) == (0, b"success\n"), completed
+        pid = kept.keeper()
+        pipe = "pipe:[%d]" % os.fstat(reader).st_ino
+        held = [os.readlink(fd) for fd in pathlib.Path("/proc/%d/fd" % pid).iterdir()]
+        assert pipe not in held, held
+        readable, _, _ = select.select([reader], [], [], 10)
+        assert readable and os.read(reader, 1) == b""
+    finally:
+        os.close(reader)
+        if writer is not None:
+            os.close(writer)
 
 
 @pytest.mark.both_paths
