@@ -15,7 +15,7 @@ import pytest
 import login_texts as texts
 from conftest import BINARY, Outcome, run
 from sandbox import USER, device, password, sandbox_env  # noqa: F401 (fixture)
-from ssh_servers import (OfferCapture, agent_add, dropbear_server, make_key, ssh_agent,  # noqa: F401
+from ssh_servers import (agent_add, dropbear_server, make_key, ssh_agent,  # noqa: F401
                          ssh_server, with_files_bound)
 
 PROMPT_TIMEOUT = 30

@@ -33,11 +33,11 @@ bool OnlyPrints(const cli::Command& command) {
 
 }  // namespace
 
-char workDir[] = "/tmp/lanscry-fuzz-cli-XXXXXX";
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // No .env of the caller's, no completion debug file, never the default
-  // address.
+  // address. The directory's name lives as long as the process, for its
+  // removal at exit.
+  static char workDir[] = "/tmp/lanscry-fuzz-cli-XXXXXX";
   if (::mkdtemp(workDir) == nullptr || ::chdir(workDir) != 0) std::abort();
   std::atexit([] { ::rmdir(workDir); });
   ::unsetenv("BASH_COMP_DEBUG_FILE");
